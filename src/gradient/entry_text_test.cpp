@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "test_support.h"
 
@@ -60,6 +63,25 @@ TEST(EntryTextTest, PositionTexts) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(positionText(c.in).view(), c.out) << test::shown(c.in);
+  }
+}
+
+// A code that is not in the table reads as the C library reads a number:
+// strtof in the "C" locale is the reference, blanks and ranges included.
+// (Only plain decimals: strtof also takes hexadecimal, inf and nan.)
+TEST(EntryTextTest, ReadsNumbersAsTheCLibraryDoes) {
+  const char* const inputs[] = {
+      "7",     "\v7",     "\f7",         "\r7",          " \t\n\v\f\r-7", "\v",
+      "0.5",   ".5",      "5.",          "-.5e1",        "12e",           "1e+2x",
+      "1e39",  "-1e39",   "1e999",       "-1e999",       "1e-46",         "1e-999",
+      "3.4028234e38",     "3.4028236e38", "1.17549435e-38", "99",          "-0",
+  };
+  for (const char* input : inputs) {
+    const std::string bytes = input;
+    const float expected = std::strtof(input, nullptr);
+    const float read = readPlainDecimal(Text(bytes.begin(), bytes.end()));
+    EXPECT_EQ(read, expected) << '"' << input << '"';
+    EXPECT_EQ(std::signbit(read), std::signbit(expected)) << '"' << input << '"';
   }
 }
 

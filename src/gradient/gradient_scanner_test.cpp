@@ -214,5 +214,15 @@ TEST(GradientScannerTest, LinesAcrossRefillsAreScannedWhole) {
   }
 }
 
+// The key is the whole word "position": seven of its letters followed by
+// another character are no key.
+TEST(GradientScannerTest, TheKeyIsTheWholeWord) {
+  for (const char16_t* line : {u"    \"positioN\": 0.25,", u"    \"positio\": 0.25,",
+                               u"    \"positiom\": 0.25,", u"    \"Xosition\": 0.25,"}) {
+    EXPECT_EQ(scanLine(line, 0), (Scanned{})) << test::shown(line);
+  }
+  EXPECT_EQ(scanLine(u"    \"position\": 0.25,", 0), (Scanned{{u"0.25"}, {}}));
+}
+
 }  // namespace
 }  // namespace tintgrove

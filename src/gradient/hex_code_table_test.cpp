@@ -137,5 +137,24 @@ TEST(HexCodeTableTest, IndexAgreesWithAPlainScan) {
   }
 }
 
+// "Another case" is the other case of an ASCII letter, any of A to Z, and
+// nothing else: "@" and "`", "[" and "{" are different characters. A control
+// character such as DEL is a code like any other.
+TEST(HexCodeTableTest, OtherCaseMeansAsciiLettersOnly) {
+  const HexCodeTable table = tableOf("gz\r\n@[\r\n\x7F\r\nQ\r\n\x7F\x7F\r\n");
+  struct Case {
+    const char16_t* code;
+    std::int64_t line;
+  };
+  const Case cases[] = {
+      {u"GZ", 1}, {u"gZ", 1}, {u"q", 4},     {u"@[", 2},
+      {u"`[", 0}, {u"@{", 0}, {u"`{", 0},    {u"\x7F", 3},
+      {u"\x7F\x7F", 5},       {u"\x5F", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(table.lineOf(c.code), c.line) << test::shown(c.code);
+  }
+}
+
 }  // namespace
 }  // namespace tintgrove

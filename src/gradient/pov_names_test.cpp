@@ -30,5 +30,27 @@ TEST(PovNamesTest, DeclaredNamesAreValidIdentifiers) {
   }
 }
 
+// Exactly the letters A to Z and a to z, the digits and "_" are kept: each
+// printable ASCII character, inside a name and first.
+TEST(PovNamesTest, KeepsExactlyLettersDigitsAndUnderscore) {
+  const Text kept = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
+  const Text digits = u"0123456789";
+  for (char16_t c = 0x20; c < 0x7F; ++c) {
+    const bool keep = kept.find(c) != Text::npos;
+    Text inside = u"q";
+    inside.append({c, u'q'});
+    EXPECT_EQ(declaredName(inside), keep ? inside : Text(u"q_q")) << char(c);
+    // First, a digit also gets a "_" in front.
+    Text first = digits.find(c) != Text::npos ? Text(u"_") : Text();
+    first.append({keep ? c : u'_', u'q'});
+    EXPECT_EQ(declaredName(Text{c, u'q'}), first) << char(c);
+  }
+  // Outside the Basic Multilingual Plane, whatever the halves: one "_".
+  for (const char16_t* name :
+       {u"a\U00010000b", u"a\U000103FFb", u"a\U0010FC00b", u"a\U0010FFFFb"}) {
+    EXPECT_EQ(declaredName(name), u"a_b") << test::shown(name);
+  }
+}
+
 }  // namespace
 }  // namespace tintgrove

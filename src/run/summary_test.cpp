@@ -122,5 +122,50 @@ TEST(SummaryTest, SeveralSummariesInOneNotice) {
   EXPECT_EQ(combined({good, good, good}, 1).exitCode, 0);
 }
 
+// Each reason the platform can give reads as its own short text after the
+// "cannot" line; "other" and "none" add nothing.
+TEST(SummaryTest, EachReasonHasItsText) {
+  struct Case {
+    FileProblem problem;
+    const char16_t* line;
+  };
+  const Case cases[] = {
+      {FileProblem::notFound, u"cannot write /g/sun set.inc: not found"},
+      {FileProblem::inUse, u"cannot write /g/sun set.inc: in use by another program"},
+      {FileProblem::notRegular, u"cannot write /g/sun set.inc: not a regular file"},
+      {FileProblem::permissionDenied, u"cannot write /g/sun set.inc: permission denied"},
+      {FileProblem::readOnly, u"cannot write /g/sun set.inc: read-only file system"},
+      {FileProblem::diskFull, u"cannot write /g/sun set.inc: disk full"},
+      {FileProblem::tooLarge, u"cannot write /g/sun set.inc: file too large"},
+      {FileProblem::notEnoughMemory, u"cannot write /g/sun set.inc: not enough memory"},
+      {FileProblem::isTheGradient, u"cannot write /g/sun set.inc: same file as the gradient"},
+      {FileProblem::isTheTable, u"cannot write /g/sun set.inc: same file as hex-bin.txt"},
+      {FileProblem::other, u"cannot write /g/sun set.inc"},
+      {FileProblem::none, u"cannot write /g/sun set.inc"},
+  };
+  for (const Case& c : cases) {
+    const Summary summary =
+        summarize(conversion({.written = false, .writeProblem = c.problem}));
+    EXPECT_EQ(summary.text, Text(u"Tintgrove 0.2  orlavex 03.20.2026\rsun set.inc not created \r"
+                                 u"2 colors in gradient\r") + c.line + u"\r")
+        << test::shown(c.line);
+  }
+}
+
+// When neither the gradient nor the table can be opened, the chosen file's
+// line comes first: it is what the user asked about.
+TEST(SummaryTest, TheGradientComesBeforeTheTable) {
+  const Summary summary = summarize(conversion({.table = FileProblem::notFound,
+                                                .gradient = FileProblem::inUse,
+                                                .colors = 0,
+                                                .attempted = false,
+                                                .written = false}));
+  EXPECT_EQ(summary.text, u"Tintgrove 0.2  orlavex 03.20.2026\rsun set.inc not created \r"
+                          u"0 colors in gradient\r"
+                          u"cannot open /g/sun set.json: in use by another program\r"
+                          u"cannot open hex-bin.txt: not found\r");
+  EXPECT_EQ(summary.exitCode, 1);
+}
+
 }  // namespace
 }  // namespace tintgrove

@@ -1,13 +1,15 @@
 // File rules on POSIX that the include's replacement must keep: the mode a
 // new file gets, the owner a replaced one keeps, no descriptor left behind,
-// and the reasons for paths that cannot name a file.
+// the reasons for names that cannot be a file, and the code page at its
+// corners.
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -38,7 +40,7 @@ TEST(PosixFileRulesTest, ANewFileGetsTheModeTheCreationMaskAllows) {
     ASSERT_TRUE(closed);
     struct stat status {};
     ASSERT_EQ(::stat(folder.file("new.inc").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, c.mode) << std::oct << c.mask;
+    EXPECT_EQ(status.st_mode & 07777, c.mode) << "mask " << std::oct << c.mask;
     std::filesystem::remove(folder.file("new.inc"));
   }
 }
@@ -71,8 +73,8 @@ int openDescriptors() {
   return count;
 }
 
-// Every way a file ends, kept, abandoned, written in place or refused, gives
-// back every descriptor it took, the old file's included.
+// Every way a file ends, kept, abandoned, refused or left unclosed, gives
+// back every descriptor it took, the old include's included.
 TEST(PosixFileRulesTest, NoDescriptorOutlivesItsFile) {
   ScratchFolder folder;
   test::writeBytes(folder.file("old.inc"), "old\r\n");
@@ -90,6 +92,8 @@ TEST(PosixFileRulesTest, NoDescriptorOutlivesItsFile) {
     EXPECT_TRUE(fresh.close());
     LineFile read = LineFile::openForReading(folder.text("in.txt"));
     EXPECT_EQ(read.readLine(), u"line");
+    LineFile refused = LineFile::createForWriting(folder.text("in.txt"));
+    EXPECT_FALSE(refused.isOpen());
     LineFile unclosed = LineFile::createForWriting(folder.text("other.inc"));
     unclosed.writeLine(u"lost");
   }
@@ -97,15 +101,75 @@ TEST(PosixFileRulesTest, NoDescriptorOutlivesItsFile) {
   EXPECT_EQ(test::readBytes(folder.file("old.inc")), "new\r\n");
 }
 
-// A path that runs through a file names nothing: "not found", as for a
-// missing folder, when it is read and when it is written.
-TEST(PosixFileRulesTest, APathThroughAFileIsNotFound) {
+// Names that no file can have: one running through a regular file, and one
+// with a NUL inside, which must not name the file before the NUL.
+TEST(PosixFileRulesTest, NamesThatCannotBeAFileAreNotFound) {
   ScratchFolder folder;
   test::writeBytes(folder.file("g.json"), "x\r\n");
-  EXPECT_EQ(LineFile::openForReading(folder.text("g.json/x.json")).problem(),
-            FileProblem::notFound);
-  EXPECT_EQ(LineFile::createForWriting(folder.text("g.json/x.inc")).problem(),
-            FileProblem::notFound);
+  const Text withNul = folder.text("g.json") + Text(1, u'\0') + u".inc";
+  for (const Text& path : {folder.text("g.json/x.json"), withNul}) {
+    EXPECT_EQ(LineFile::openForReading(path).problem(), FileProblem::notFound)
+        << test::shown(path);
+    EXPECT_EQ(LineFile::createForWriting(path).problem(), FileProblem::notFound)
+        << test::shown(path);
+  }
+  EXPECT_EQ(test::readBytes(folder.file("g.json")), "x\r\n");
+}
+
+// Inode numbers repeat across file systems: the roots of /proc and /sys
+// share theirs on Linux, and are still two files.
+TEST(PosixFileRulesTest, SameFileTellsFileSystemsApart) {
+  struct stat proc {}, sys {};
+  if (::stat("/proc", &proc) != 0 || ::stat("/sys", &sys) != 0 ||
+      proc.st_dev == sys.st_dev || proc.st_ino != sys.st_ino) {
+    GTEST_SKIP() << "no two file systems with one inode number at hand";
+  }
+  EXPECT_FALSE(platform::sameFile(u"/proc", u"/sys"));
+  EXPECT_TRUE(platform::sameFile(u"/proc", u"/proc/."));
+}
+
+// A failed write shows before the close; the close then says why.
+TEST(PosixFileRulesTest, AFailedWriteShowsBeforeTheClose) {
+  ScratchFolder folder;
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 6000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  LineFile out = LineFile::createForWriting(folder.text("out.inc"));
+  out.writeLine(Text(5000, u'x'));
+  const bool beforeLimit = out.writesSucceeded();
+  out.writeLine(Text(5000, u'x'));
+  const bool pastLimit = out.writesSucceeded();
+  const bool closed = out.close();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_TRUE(beforeLimit);
+  EXPECT_FALSE(pastLimit);
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(out.problem(), FileProblem::tooLarge);
+}
+
+// The slow path of the encoder, taken once a text holds a character beyond
+// Latin-1: U+0000 is a byte of the code page like any other, and a
+// character outside the Basic Multilingual Plane is one "?" whatever its
+// halves.
+TEST(PosixFileRulesTest, EncodingKeepsNulAndCountsCharacters) {
+  struct Case {
+    Text text;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {Text(u"a\0\u20AC", 3), std::string("a\0\x80", 3)},
+      {u"\U00010000|\U000103FF|\U0010FC00|\U0010FFFF", "?|?|?|?"},
+      {u"\xD800|\xDFFF|\xDBFF", "?|?|?"},
+  };
+  for (const Case& c : cases) {
+    std::string encoded;
+    platform::encodeAnsi(c.text, encoded);
+    EXPECT_EQ(encoded, c.bytes) << test::shown(c.text);
+  }
 }
 
 }  // namespace

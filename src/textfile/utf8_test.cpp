@@ -102,9 +102,8 @@ TEST(Utf8Test, WhatTheSystemRefusesKeepsEveryByte) {
   EXPECT_EQ(utf8ToText(std::string_view("\xF4\x8F\xBF\xBF", 3)), u"\xDCF4\xDC8F\xDCBF");
 }
 
-// A lone surrogate that stands for no byte is written in the three-byte
-// form, so the text still comes back from the bytes unchanged... as far as a
-// name can: these bytes are not UTF-8 and read as their escapes.
+// A lone surrogate outside U+DC80 to U+DCFF stands for no byte: it is
+// written in the three-byte form, as the character it would be.
 TEST(Utf8Test, OtherLoneSurrogatesTakeTheThreeByteForm) {
   struct Case {
     const char16_t* text;

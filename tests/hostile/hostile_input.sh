@@ -143,6 +143,9 @@ if ! $sanitized; then
   [ "$code" = 1 ] || fail "out of memory: exit $code"
   printf '%s\n' "$out" | grep -qx "cannot read all of $work/million.json: not enough memory" ||
     fail "out of memory: notice $out"
+  # Nothing is written from a partial read, so no "cannot write" line
+  # either: banner, name, count and the reason, four lines.
+  [ "$(printf '%s\n' "$out" | wc -l)" = 4 ] || fail "out of memory: notice $out"
   [ "$(cat "$work/million.inc")" = keep ] || fail "out of memory: include file changed"
 fi
 rm -f "$work/million.json" "$work/million.inc"

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""The terminal run at its edges: a standard output whose reader is gone
+(which a shell pipeline cannot set up without a race), a chosen path in the
+root folder or under a regular file.
+
+Each case runs the program as a process in terminal mode (no DISPLAY) and
+checks its standard output, standard error and exit code."""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+BANNER = "Tintgrove 0.2  orlavex 03.20.2026"
+PROMPT = b"Open .json file - v.02: "
+
+failures = []
+
+
+def fail(case, message):
+    failures.append(case)
+    print("FAIL %s: %s" % (case, message), flush=True)
+
+
+def environment():
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env["LC_ALL"] = "C"  # the system's messages untranslated
+    return env
+
+
+def run(program, answer, cwd=None, stdout=subprocess.PIPE):
+    """The program with `answer` on standard input. subprocess gives the child
+    the default action for SIGPIPE, as a shell does."""
+    return subprocess.run([program], cwd=cwd, input=answer, stdout=stdout,
+                          stderr=subprocess.PIPE, env=environment(), timeout=60)
+
+
+def notice(*lines):
+    return ("\n".join((BANNER,) + lines) + "\n").encode()
+
+
+def expect(case, result, code, stdout=None, stderr_has=(), prompts=None):
+    if result.returncode != code:
+        how = ("killed by %s" % signal.Signals(-result.returncode).name
+               if result.returncode < 0 else "exit %d" % result.returncode)
+        fail(case, "%s, want exit %d; stderr %r" % (how, code, result.stderr[-500:]))
+    if stdout is not None and result.stdout != stdout:
+        fail(case, "standard output %r, want %r" % (result.stdout, stdout))
+    for text in stderr_has:
+        if text not in result.stderr:
+            fail(case, "no %r on standard error: %r" % (text, result.stderr[-500:]))
+    if prompts is not None and result.stderr.count(PROMPT) != prompts:
+        fail(case, "%d prompts, want %d" % (result.stderr.count(PROMPT), prompts))
+
+
+def broken_pipe(program, data):
+    """Standard output is a pipe nobody reads any more: the notice cannot be
+    written, and the run must say so and end with 1, not die of SIGPIPE."""
+    for case, answer, written in (("cancel, reader gone", b"\n", False),
+                                  ("converted, reader gone", b"sunset.json\n", True)):
+        include = os.path.join(data, "sunset.inc")
+        if os.path.exists(include):
+            os.remove(include)
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            result = run(program, answer, cwd=data, stdout=write_end)
+        finally:
+            os.close(write_end)
+        expect(case, result, 1,
+               stderr_has=[b"cannot write the notice to standard output: Broken pipe\n"])
+        if os.path.exists(include) != written:
+            fail(case, "include file %s" % ("missing" if written else "written"))
+
+
+def paths(program, data):
+    # A file right in the root folder: its folder is "/", which exists.
+    absent = "/tintgrove-absent-%d.json" % os.getpid()
+    expect("a path in the root folder",
+           run(program, (absent + "\n").encode(), cwd=data), 1,
+           stdout=notice(absent[1:-5] + ".inc not created ", "0 colors in gradient",
+                         "cannot open %s: not found" % absent),
+           prompts=1)
+    # A regular file is no folder: asked again.
+    under = os.path.join(data, "sunset.json", "x.json")
+    expect("a path under a regular file",
+           run(program, (under + "\n\n").encode(), cwd=data), 0,
+           stdout=b"canceled\n",
+           stderr_has=[("folder not found: %s\n" % os.path.join(data, "sunset.json")).encode()],
+           prompts=2)
+
+
+def main():
+    program, root = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    work = tempfile.mkdtemp()
+    try:
+        data = os.path.join(work, "data")
+        os.mkdir(data)
+        shutil.copy(os.path.join(root, "data", "hex-bin.txt"), data)
+        shutil.copy(os.path.join(root, "tests", "e2e", "fixtures", "sunset.json"), data)
+        broken_pipe(program, data)
+        paths(program, data)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        print("%d failures" % len(failures))
+        return 1
+    print("terminal edges: all cases passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
