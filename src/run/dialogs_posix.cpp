@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -307,6 +308,9 @@ class TerminalDialogs : public Dialogs {
     // Straight to the descriptor: a stream would keep a failure to itself.
     if (writeAll(STDOUT_FILENO, lines)) return true;
     const int error = errno;
+    // The reason in the user's language.
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
     std::cerr << "cannot write the notice to standard output: "
               << std::strerror(error) << "\n"
               << std::flush;

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 
 #include <iostream>
@@ -79,9 +78,10 @@ int main(int argc, char** argv) {
       ::open("/dev/null", O_RDONLY);
     }
   }
-  std::setlocale(LC_ALL, "");
-  // Numbers are read and written with "." whatever the user's locale.
-  std::setlocale(LC_NUMERIC, "C");
+  // The program runs in the C locale: numbers are read and written with "."
+  // and texts are converted by the program itself. Only the system's error
+  // text needs the user's locale, and loads it when one is shown (reading
+  // the locale files is much of a small run's start-up).
   // A closed standard output must not kill the run before files are closed.
   std::signal(SIGPIPE, SIG_IGN);
   // Past a file size limit a write must fail and be reported, not end the
