@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <string_view>
+#include <type_traits>
 
 #include "gradient/entry_text.h"
 #include "gradient/pov_names.h"
@@ -31,34 +33,56 @@ struct ChannelText {
   std::string_view view() const { return std::string_view(bytes, size); }
 };
 
-// One entry line put together in place as the code page's bytes, where the
+// The longest entry line: nine pieces, the position seven bytes at most and
+// a channel eight.
+constexpr std::size_t kMostEntryBytes = 5 + 7 + 8 + 3 * 8 + 2 * 2 + 2;
+
+// One entry line put together as the code page's bytes at `out`, where the
 // kept texts are the file's bytes: a million of them cost no allocation.
 // Each piece is copied as a block of fixed size, at most eight bytes, which
-// costs no call; entryLine puts nine pieces, so the room always suffices.
-class ByteLine {
+// costs no call; the bytes a block puts past its piece are overwritten by
+// the next one or lie past the line. kMostEntryBytes and eight more bytes
+// must be writable at `out`.
+class BytePen {
  public:
+  explicit BytePen(unsigned char* out) : start_(out), out_(out) {}
   // The fixed pieces, ASCII and so their own bytes.
   template <std::size_t N>
   void put(const char (&literal)[N]) {
-    static_assert(N - 1 <= kLargestPiece);
-    std::copy_n(literal, N - 1, bytes_ + size_);
-    size_ += N - 1;
+    static_assert(N - 1 <= 8);
+    std::memcpy(out_, literal, N - 1);
+    out_ += N - 1;
   }
   void put(const ChannelText& channel) {
-    static_assert(sizeof channel.bytes <= kLargestPiece);
-    std::copy_n(channel.bytes, sizeof channel.bytes, bytes_ + size_);
-    size_ += channel.size;
+    std::memcpy(out_, channel.bytes, sizeof channel.bytes);
+    out_ += channel.size;
   }
-  void put(const BytePrefix<7>& position) {
-    std::copy_n(position.view().data(), 7, bytes_ + size_);
-    size_ += position.size();
+  template <std::size_t N>
+  void put(const BytePrefix<N>& position) {
+    static_assert(N <= 8);
+    std::memcpy(out_, position.view().data(), N);
+    out_ += position.size();
   }
-  ByteView view() const { return ByteView(bytes_, size_); }
+  std::size_t size() const { return static_cast<std::size_t>(out_ - start_); }
 
  private:
-  static constexpr std::size_t kLargestPiece = 8;
-  unsigned char bytes_[9 * kLargestPiece];
-  std::size_t size_ = 0;
+  unsigned char* start_;
+  unsigned char* out_;
+};
+
+// The same line put together on its own, where the file's buffer has no room
+// for it.
+class ByteLine {
+ public:
+  template <class Piece>
+  void put(const Piece& piece) {
+    pen_.put(piece);
+  }
+  ByteView view() const { return ByteView(bytes_, pen_.size()); }
+
+ private:
+  unsigned char bytes_[kMostEntryBytes + 8];
+  BytePen pen_{bytes_};
 };
 
 // The same line as text, where the kept texts are characters.
@@ -73,13 +97,9 @@ class TextLine {
   Text text_;
 };
 
-void writeLine(LineFile& file, const ByteLine& line) { file.writeLineBytes(line.view()); }
-void writeLine(LineFile& file, const TextLine& line) { file.writeLine(line.view()); }
-
 // "    [0.250   rgb <0.109, 0.109, 0.230>]": nine pieces.
 template <class Line, class Position>
-Line entryLine(const Position& position, const ChannelText* const (&channels)[3]) {
-  Line line;
+void putEntry(Line& line, const Position& position, const ChannelText* const (&channels)[3]) {
   line.put("    [");
   line.put(position);
   line.put("   rgb <");
@@ -89,7 +109,30 @@ Line entryLine(const Position& position, const ChannelText* const (&channels)[3]
   line.put(", ");
   line.put(*channels[2]);
   line.put(">]");
-  return line;
+}
+
+// An entry of the file's bytes goes straight into the file's buffer where it
+// has room, as nearly every one does.
+template <std::size_t N>
+void writeEntry(LineFile& file, const BytePrefix<N>& position,
+                const ChannelText* const (&channels)[3]) {
+  if (unsigned char* const room = file.lineRoom(kMostEntryBytes)) {
+    BytePen pen(room);
+    putEntry(pen, position, channels);
+    pen.put("\r\n");
+    file.tookLine(pen.size());
+    return;
+  }
+  ByteLine line;
+  putEntry(line, position, channels);
+  file.writeLineBytes(line.view());
+}
+
+void writeEntry(LineFile& file, const TextPrefix<7>& position,
+                const ChannelText* const (&channels)[3]) {
+  TextLine line;
+  putEntry(line, position, channels);
+  file.writeLine(line.view());
 }
 
 // The table line of a colour code, or 0.
@@ -124,13 +167,39 @@ ChannelText notFoundText(ByteView code, Text& text) {
   return notFoundText(decoded, text);
 }
 
-// The entries of the kept texts: bytes go into ByteLines, characters into
-// TextLines.
-template <class Unit, class Line>
+// The channel texts of a colour code the table has, one for each of its
+// lines.
+using ChannelTexts = std::array<ChannelText, HexCodeTable::kLookupLines + 1>;
+
+// The usual colour of the file's bytes, six ASCII characters whose codes
+// each have a table line of their own: its channels found straight away,
+// or false.
+bool usualChannels(ByteView color, const HexCodeTable& table, const ChannelTexts& texts,
+                   const ChannelText* (&channels)[3]) {
+  if (color.size() != 6) return false;
+  const unsigned char* const c = color.data();
+  if (((c[0] | c[1] | c[2] | c[3] | c[4] | c[5]) & 0x80) != 0) return false;
+  const std::int16_t lines[3] = {table.lineOfAsciiPair(c[0], c[1]),
+                                 table.lineOfAsciiPair(c[2], c[3]),
+                                 table.lineOfAsciiPair(c[4], c[5])};
+  if (lines[0] == 0 || lines[1] == 0 || lines[2] == 0) return false;
+  for (std::size_t channel = 0; channel < 3; ++channel) {
+    channels[channel] = &texts[static_cast<std::size_t>(lines[channel])];
+  }
+  return true;
+}
+
+bool usualChannels(TextView, const HexCodeTable&, const ChannelTexts&,
+                   const ChannelText* (&)[3]) {
+  return false;
+}
+
+// The entries of the kept texts, whether bytes or characters.
+template <class Unit>
 void writeEntries(LineFile& file, const KeptTexts<Unit>& stops, const HexCodeTable& table,
                   Outcome& outcome) {
   // A found code gives a line number from 1 to 256: each is formatted once.
-  std::array<ChannelText, HexCodeTable::kLookupLines + 1> channelTexts;
+  ChannelTexts channelTexts;
   for (std::size_t k = 1; k < channelTexts.size(); ++k) {
     channelTexts[k] = ChannelText::of(static_cast<float>(k));
   }
@@ -139,28 +208,40 @@ void writeEntries(LineFile& file, const KeptTexts<Unit>& stops, const HexCodeTab
   Text scratch;
   // Walked in step with the colours.
   auto nextPosition = stops.positions.begin();
+  const auto positionsEnd = stops.positions.end();
   for (const Prefix<Unit, 6>& colorText : stops.colors) {
     const View color = colorText.view();
     const ChannelText* channels[3];
-    for (std::size_t channel = 0; channel < 3; ++channel) {
-      // Slice(color, 1 + 2 * channel, 2): past the colour's end, no code.
-      const std::size_t start = std::min(2 * channel, color.size());
-      const View code(color.data() + start, std::min<std::size_t>(color.size() - start, 2));
-      if (const std::int64_t tableLine = lineOfCode(table, code, scratch); tableLine >= 1) {
-        channels[channel] = &channelTexts[static_cast<std::size_t>(tableLine)];
-      } else {
-        ++outcome.codesNotFound;
-        notFound[channel] = notFoundText(code, scratch);
-        channels[channel] = &notFound[channel];
+    if (!usualChannels(color, table, channelTexts, channels)) {
+      for (std::size_t channel = 0; channel < 3; ++channel) {
+        // Slice(color, 1 + 2 * channel, 2): past the colour's end, no code.
+        const std::size_t start = std::min(2 * channel, color.size());
+        const View code(color.data() + start, std::min<std::size_t>(color.size() - start, 2));
+        if (const std::int64_t tableLine = lineOfCode(table, code, scratch); tableLine >= 1) {
+          channels[channel] = &channelTexts[static_cast<std::size_t>(tableLine)];
+        } else {
+          ++outcome.codesNotFound;
+          notFound[channel] = notFoundText(code, scratch);
+          channels[channel] = &notFound[channel];
+        }
       }
     }
     // A stop without a position of its own gets the empty one.
-    View ownPosition;
-    if (nextPosition != stops.positions.end()) {
-      ownPosition = nextPosition->view();
+    const Prefix<Unit, 5>* ownPosition = nullptr;
+    if (nextPosition != positionsEnd) {
+      ownPosition = &*nextPosition;
       ++nextPosition;
     }
-    writeLine(file, entryLine<Line>(positionText(ownPosition), channels));
+    if constexpr (std::is_same_v<Unit, unsigned char>) {
+      // The usual position, four or five characters, needs no padding: it
+      // is written as it was kept.
+      if (ownPosition != nullptr && ownPosition->size() >= 4) {
+        writeEntry(file, *ownPosition, channels);
+        continue;
+      }
+    }
+    writeEntry(file, positionText(ownPosition != nullptr ? ownPosition->view() : View()),
+               channels);
   }
 }
 
@@ -177,8 +258,8 @@ void writeLines(LineFile& file, TextView baseName, const Stops& stops,
   file.writeLine(u"#declare " + declaredName(baseName) + u" = ");
   file.writeLine(u"   color_map {");
   // Only one of the two holds stops.
-  writeEntries<unsigned char, ByteLine>(file, stops.bytes, table, outcome);
-  writeEntries<char16_t, TextLine>(file, stops.text, table, outcome);
+  writeEntries(file, stops.bytes, table, outcome);
+  writeEntries(file, stops.text, table, outcome);
   file.writeLine(u"   }");
 }
 

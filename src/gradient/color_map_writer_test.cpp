@@ -124,6 +124,47 @@ TEST_P(WriteTest, ReplacesAnExistingFileAndReportsWhatCannotBeWritten) {
   EXPECT_FALSE(write().written);
 }
 
+// Entries of several lengths, many of them: wherever the 4096-byte buffer
+// ends, inside an entry or between two, every entry comes out whole and in
+// order. The leading entries move the buffer's edge across the others.
+TEST_P(WriteTest, EntriesAcrossTheBufferEdgeComeOutWhole) {
+  struct Case {
+    const char16_t* position;
+    const char16_t* color;
+    const char* entry;
+  };
+  const Case cases[] = {
+      {u"1", u"000000", "    [1.000   rgb <0.004, 0.004, 0.004>]\r\n"},
+      {u"0.5", u"FF8000", "    [0.500   rgb <0.998, 0.503, 0.004>]\r\n"},
+      {u"0.25", u"-9-9-9", "    [0.25   rgb <-0.035, -0.035, -0.035>]\r\n"},
+      {u"100", u"0000-9", "    [100.000   rgb <0.004, 0.004, -0.035>]\r\n"},
+      {u"0.12345", u"808080", "    [0.123   rgb <0.503, 0.503, 0.503>]\r\n"},
+      {u"-1", u"-9FF00", "    [-1.000   rgb <-0.035, 0.998, 0.004>]\r\n"},
+  };
+  for (std::size_t lead = 0; lead < 48; ++lead) {
+    stops_ = {};
+    std::string entries;
+    for (std::size_t i = 0; i < lead; ++i) {
+      position(cases[0].position);
+      color(cases[0].color);
+      entries += cases[0].entry;
+    }
+    for (std::size_t round = 0; round < 60; ++round) {
+      for (const Case& c : cases) {
+        position(c.position);
+        color(c.color);
+        entries += c.entry;
+      }
+    }
+    ASSERT_TRUE(write().written);
+    const std::string text = output();
+    const std::string head = "   color_map {\r\n";
+    const std::size_t start = text.find(head);
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_EQ(text.substr(start + head.size()), entries + "   }\r\n") << "lead " << lead;
+  }
+}
+
 // Characters from the high half of the code page: a position keeps them as
 // they are, and a code made of them is found where the table has it, or
 // reads as no number.

@@ -35,6 +35,12 @@ class HexCodeTable {
     }
     return lineOfAnyCode(code);
   }
+  // The same for the usual code alone, two ASCII characters (below 128)
+  // given as their codes: the line that holds the code by itself, or 0,
+  // where lineOf may still find one.
+  std::int16_t lineOfAsciiPair(unsigned char first, unsigned char second) const {
+    return exact_.pair[first * 128 + second];
+  }
 
  private:
   // A code is at most two characters long, so only such entries are kept:

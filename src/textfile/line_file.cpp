@@ -364,6 +364,16 @@ void LineFile::writeLineBytes(ByteView bytes) {
   f.writePiece(lineEnd, sizeof lineEnd);
 }
 
+unsigned char* LineFile::lineRoom(std::size_t most) {
+  if (!open_ || open_->reading() || !open_->buffer) return nullptr;
+  Open& f = *open_;
+  // writeLineBytes would then pass nothing on before the line or its CR LF.
+  if (f.filled + most + 2 >= f.bufferSize) return nullptr;
+  return f.buffer.get() + f.filled;
+}
+
+void LineFile::tookLine(std::size_t size) { open_->filled += size; }
+
 bool LineFile::writesSucceeded() const {
   return open_ != nullptr && !open_->writeFailed;
 }

@@ -72,6 +72,15 @@ class LineFile {
   void writeLine(TextView text);
   // Bytes already in the code page, then CR LF.
   void writeLineBytes(ByteView bytes);
+  // A line put together in place, the cheap way to write a great many short
+  // ones: where the buffer has room for a line of up to `most` bytes and its
+  // CR LF, where they go, writable for `most` + 10 bytes (so that pieces can
+  // be copied in blocks of eight); otherwise null, and the line goes through
+  // writeLineBytes.
+  unsigned char* lineRoom(std::size_t most);
+  // Takes the `size` bytes put at lineRoom(), the line's CR LF among them, as
+  // writeLineBytes would have taken the line.
+  void tookLine(std::size_t size);
   // True while every write to the platform file has succeeded.
   bool writesSucceeded() const;
   // Passes pending bytes on and closes; a file being written then takes the

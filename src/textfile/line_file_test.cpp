@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <type_traits>
 #include <string>
@@ -214,6 +215,43 @@ TEST(LineFileTest, PendingBytesWaitUntil4096WouldBeReached) {
   EXPECT_TRUE(file.close());
   EXPECT_EQ(std::filesystem::file_size(out), 4095u + 3 + 4096 + 2);
   EXPECT_EQ(test::fileNames(folder.path()), std::vector<std::string>{"out.txt"});
+}
+
+// A line put together in place is taken only where writeLineBytes would
+// pass nothing on for it: room for `most` bytes and the CR LF while pending
+// bytes stay below 4096, and none one byte later.
+TEST(LineFileTest, RoomForALineInPlaceOnlyBelow4096Pending) {
+  ScratchFolder folder;
+  const auto out = folder.file("out.txt");
+  const auto written = [&] {
+    const auto names = test::fileNames(folder.path());
+    return names.size() == 1 ? std::filesystem::file_size(folder.file(names[0]))
+                             : std::uintmax_t{0};
+  };
+  for (const std::size_t most : {4u, 50u, 4000u}) {
+    for (const std::size_t pending : {4093 - most, 4094 - most}) {
+      LineFile file = LineFile::createForWriting(test::pathText(out));
+      const std::string first(pending - 2, 'a');
+      file.writeLineBytes(ByteView(reinterpret_cast<const unsigned char*>(first.data()),
+                                   first.size()));
+      unsigned char* const room = file.lineRoom(most);
+      EXPECT_EQ(room != nullptr, pending == 4093 - most) << most << " " << pending;
+      if (room != nullptr) {
+        std::memcpy(room, "xy\r\n", 4);
+        file.tookLine(4);
+        EXPECT_EQ(written(), 0u) << "all pending still";
+      } else {
+        const unsigned char xy[] = {'x', 'y'};
+        file.writeLineBytes(xy);
+      }
+      EXPECT_TRUE(file.close());
+      EXPECT_EQ(test::readBytes(out), first + "\r\nxy\r\n");
+    }
+  }
+  // Nor is there room in a file that is read, or that has no buffer.
+  test::writeBytes(out, "x");
+  EXPECT_EQ(LineFile::openForReading(test::pathText(out)).lineRoom(1), nullptr);
+  EXPECT_EQ(LineFile::createForWriting(test::pathText(out), 0).lineRoom(1), nullptr);
 }
 
 TEST(LineFileTest, CreatingEmptiesAnExistingFile) {
