@@ -74,7 +74,17 @@ void LineScan<Unit>::scanLine(std::span<const Unit> line, KeptTexts<Unit>& kept)
   if (line.size() < kKeyStart + 8) return;
   const bool position = isPosition(line.data(), line.size());
   if (!position && !(line.size() > kHash && line[kHash] == '#')) return;
-  keep(line.data(), line.size(), position, position ? valueEndWith(line, 0, 0) : 0, kept);
+  const std::size_t valueEnd = position ? valueEndWith(line, 0, 0) : 0;
+  if (line.size() >= kHeadSize) {
+    // The usual key line holds the kept texts whole: each is copied as a
+    // block of fixed size, as keep() would take it.
+    if (position) kept.positions.add().setFirst(line.data() + kValueStart, valueEnd);
+    if (line[kHash] == '#') {
+      kept.colors.add().setFirst(line.data() + kColorStart, line.size() - kValueStart);
+    }
+    return;
+  }
+  keep(line.data(), line.size(), position, valueEnd, kept);
 }
 
 template class LineScan<char16_t>;

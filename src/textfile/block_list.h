@@ -37,10 +37,13 @@ class BlockList {
   ~BlockList() { release(); }
 
   // Throws std::bad_alloc when no memory is left; the list is then as it was.
-  void push_back(const T& value) {
+  void push_back(const T& value) { add() = value; }
+  // A new last value for the caller to set, as push_back would have put it
+  // there, but without a copy in between. Throws as push_back does.
+  T& add() {
     if (next_ == room_) [[unlikely]] addBlock();
-    *next_++ = value;
     ++size_;
+    return *next_++;
   }
   template <class... Args>
   void emplace_back(Args&&... args) {
@@ -92,7 +95,8 @@ class BlockList {
     return kBlockBytes[std::min(index, std::size(kBlockBytes) - 1)];
   }
 
-  void addBlock() {
+  // Out of line, so that the usual push_back stays a few instructions.
+  [[gnu::noinline]] void addBlock() {
     const std::size_t bytes = blockBytes(blocks_.size());
     blocks_.reserve(blocks_.size() + 1);
     void* memory = platform::allocateBlock(bytes);

@@ -38,6 +38,12 @@ class Prefix {
 
   Prefix() = default;
   explicit Prefix(View units) { append(units); }
+  // Becomes the first `size` units from `units`, at most N, where N units
+  // can be read: copied as a block of fixed size, which costs no loop.
+  void setFirst(const Unit* units, std::size_t size) {
+    std::memcpy(units_, units, sizeof units_);
+    size_ = static_cast<std::uint8_t>(std::min(size, N));
+  }
   // Adds units while there is room; the rest is dropped.
   void append(View units) {
     const std::size_t count = std::min(units.size(), N - size_);
