@@ -176,6 +176,49 @@ TEST_P(BufferSize, TerminatorsAtEveryOffsetAmongControlBytes) {
   EXPECT_EQ(readAllLines(file), expected);
 }
 
+// All lines at once are searched for 16 bytes at a time, in words of
+// eight: lines of every length up to past two steps, each with every kind of
+// terminator, put each terminator at every offset of a step and of a word,
+// a CR LF across two words and two steps among them, and refills cut the
+// file at many more places.
+TEST_P(BufferSize, AllLinesAtOnceEndAtEveryOffset) {
+  const std::string fillers = "a\t\x01\x0B\x0C\x0E\x7F\x80\xFF b";
+  struct Ending {
+    std::string bytes;
+    std::size_t emptyLinesAfter;  // lines the terminator's bytes end besides the first
+  };
+  // In this order an ending with a CR is never followed by an empty line's
+  // LF, which would make a CR LF of the two.
+  const Ending endings[] = {{"\n", 0},   {"\n\n", 1}, {"\n\r", 1}, {std::string(1, '\0'), 0},
+                            {"\r\r", 1}, {"\r\n", 0}, {"\r", 0},    {"\r\r\n", 1}};
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (std::size_t round = 0; round < 3; ++round) {
+    for (std::size_t length = 0; length < 35; ++length) {
+      for (const Ending& ending : endings) {
+        std::string line;
+        for (std::size_t i = 0; i < length; ++i) {
+          line += fillers[(i + length + round) % fillers.size()];
+        }
+        bytes += line + ending.bytes;
+        expected.push_back(line);
+        expected.insert(expected.end(), ending.emptyLinesAfter, "");
+      }
+    }
+  }
+  bytes += "last";
+  expected.push_back("last");
+  ASSERT_GT(bytes.size(), 3 * LineFile::fileBufferSize);
+  test::writeBytes(folder_.file("in.txt"), bytes);
+  LineFile file = open("in.txt");
+  Gather all;
+  file.readAllLineBytes(all);
+  ASSERT_EQ(all.lines.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(all.lines[i], expected[i]) << "line " << i;
+  }
+}
+
 TEST_P(BufferSize, WritesLinesWithCrLf) {
   LineFile file = create("out.txt");
   file.writeLine(u"");
