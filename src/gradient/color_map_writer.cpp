@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string_view>
 #include <type_traits>
 
@@ -111,29 +112,57 @@ void putEntry(Line& line, const Position& position, const ChannelText* const (&c
   line.put(">]");
 }
 
-// An entry of the file's bytes goes straight into the file's buffer where it
-// has room, as nearly every one does.
-template <std::size_t N>
-void writeEntry(LineFile& file, const BytePrefix<N>& position,
-                const ChannelText* const (&channels)[3]) {
-  if (unsigned char* const room = file.lineRoom(kMostEntryBytes)) {
-    BytePen pen(room);
+// The entries of the file's bytes go straight into the file's buffer, as
+// many as it has room for, and the file takes them all at once.
+class ByteEntries {
+ public:
+  explicit ByteEntries(LineFile& file) : file_(file), room_(file.lineRoom()) {}
+
+  template <std::size_t N>
+  void write(const BytePrefix<N>& position, const ChannelText* const (&channels)[3]) {
+    if (used_ + kMostEntryBytes + 2 > room_.size()) [[unlikely]] {
+      finish();
+      room_ = file_.lineRoom();
+      if (kMostEntryBytes + 2 > room_.size()) {
+        // Near the buffer's end: writeLineBytes tells what goes out when.
+        ByteLine line;
+        putEntry(line, position, channels);
+        file_.writeLineBytes(line.view());
+        room_ = file_.lineRoom();
+        return;
+      }
+    }
+    BytePen pen(room_.data() + used_);
     putEntry(pen, position, channels);
     pen.put("\r\n");
-    file.tookLine(pen.size());
-    return;
+    used_ += pen.size();
   }
-  ByteLine line;
-  putEntry(line, position, channels);
-  file.writeLineBytes(line.view());
-}
+  // The file takes the entries put so far.
+  void finish() {
+    file_.tookLines(used_);
+    used_ = 0;
+  }
 
-void writeEntry(LineFile& file, const TextPrefix<7>& position,
-                const ChannelText* const (&channels)[3]) {
-  TextLine line;
-  putEntry(line, position, channels);
-  file.writeLine(line.view());
-}
+ private:
+  LineFile& file_;
+  std::span<unsigned char> room_;
+  std::size_t used_ = 0;
+};
+
+// Entries of characters, each a line of text.
+class TextEntries {
+ public:
+  explicit TextEntries(LineFile& file) : file_(file) {}
+  void write(const TextPrefix<7>& position, const ChannelText* const (&channels)[3]) {
+    TextLine line;
+    putEntry(line, position, channels);
+    file_.writeLine(line.view());
+  }
+  void finish() {}
+
+ private:
+  LineFile& file_;
+};
 
 // The table line of a colour code, or 0.
 std::int64_t lineOfCode(const HexCodeTable& table, TextView code, Text&) {
@@ -206,6 +235,8 @@ void writeEntries(LineFile& file, const KeptTexts<Unit>& stops, const HexCodeTab
   using View = typename Prefix<Unit, 6>::View;
   ChannelText notFound[3];
   Text scratch;
+  std::conditional_t<std::is_same_v<Unit, unsigned char>, ByteEntries, TextEntries> entries(
+      file);
   // Walked in step with the colours.
   auto nextPosition = stops.positions.begin();
   const auto positionsEnd = stops.positions.end();
@@ -236,13 +267,14 @@ void writeEntries(LineFile& file, const KeptTexts<Unit>& stops, const HexCodeTab
       // The usual position, four or five characters, needs no padding: it
       // is written as it was kept.
       if (ownPosition != nullptr && ownPosition->size() >= 4) {
-        writeEntry(file, *ownPosition, channels);
+        entries.write(*ownPosition, channels);
         continue;
       }
     }
-    writeEntry(file, positionText(ownPosition != nullptr ? ownPosition->view() : View()),
-               channels);
+    entries.write(positionText(ownPosition != nullptr ? ownPosition->view() : View()),
+                  channels);
   }
+  entries.finish();
 }
 
 void writeLines(LineFile& file, TextView baseName, const Stops& stops,

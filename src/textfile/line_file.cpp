@@ -432,15 +432,17 @@ void LineFile::writeLineBytes(ByteView bytes) {
   f.writePiece(lineEnd, sizeof lineEnd);
 }
 
-unsigned char* LineFile::lineRoom(std::size_t most) {
-  if (!open_ || open_->reading() || !open_->buffer) return nullptr;
+std::span<unsigned char> LineFile::lineRoom() {
+  if (!open_ || open_->reading() || !open_->buffer) return {};
   Open& f = *open_;
-  // writeLineBytes would then pass nothing on before the line or its CR LF.
-  if (f.filled + most + 2 >= f.bufferSize) return nullptr;
-  return f.buffer.get() + f.filled;
+  // Pending bytes stay below bufferSize (writePiece), and the 8 bytes behind
+  // the room lie in kBehindData.
+  return {f.buffer.get() + f.filled, f.bufferSize - 1 - f.filled};
 }
 
-void LineFile::tookLine(std::size_t size) { open_->filled += size; }
+void LineFile::tookLines(std::size_t size) {
+  if (size != 0) open_->filled += size;
+}
 
 bool LineFile::writesSucceeded() const {
   return open_ != nullptr && !open_->writeFailed;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 
 #include "textfile/file_problem.h"
 #include "textfile/text.h"
@@ -72,15 +73,15 @@ class LineFile {
   void writeLine(TextView text);
   // Bytes already in the code page, then CR LF.
   void writeLineBytes(ByteView bytes);
-  // A line put together in place, the cheap way to write a great many short
-  // ones: where the buffer has room for a line of up to `most` bytes and its
-  // CR LF, where they go, writable for `most` + 10 bytes (so that pieces can
-  // be copied in blocks of eight); otherwise null, and the line goes through
-  // writeLineBytes.
-  unsigned char* lineRoom(std::size_t most);
-  // Takes the `size` bytes put at lineRoom(), the line's CR LF among them, as
-  // writeLineBytes would have taken the line.
-  void tookLine(std::size_t size);
+  // Room for lines put together in place, the cheap way to write a great
+  // many short ones: the bytes that lines and their CR LF may fill there
+  // while writeLineBytes would pass nothing on for any of them. Eight bytes
+  // behind the room are writable too, so that pieces can be copied in
+  // blocks of eight. Empty where the file has no buffer or is not written.
+  std::span<unsigned char> lineRoom();
+  // Takes the first `size` bytes of lineRoom(), whole lines with their
+  // CR LF, as writeLineBytes would have taken those lines.
+  void tookLines(std::size_t size);
   // True while every write to the platform file has succeeded.
   bool writesSucceeded() const;
   // Passes pending bytes on and closes; a file being written then takes the

@@ -260,10 +260,10 @@ TEST(LineFileTest, PendingBytesWaitUntil4096WouldBeReached) {
   EXPECT_EQ(test::fileNames(folder.path()), std::vector<std::string>{"out.txt"});
 }
 
-// A line put together in place is taken only where writeLineBytes would
-// pass nothing on for it: room for `most` bytes and the CR LF while pending
-// bytes stay below 4096, and none one byte later.
-TEST(LineFileTest, RoomForALineInPlaceOnlyBelow4096Pending) {
+// Lines put together in place are taken only where writeLineBytes would
+// pass nothing on for them: the room ends where 4096 bytes would be
+// pending, and lines that fill it exactly stay pending.
+TEST(LineFileTest, RoomForLinesInPlaceEndsBelow4096Pending) {
   ScratchFolder folder;
   const auto out = folder.file("out.txt");
   const auto written = [&] {
@@ -271,30 +271,32 @@ TEST(LineFileTest, RoomForALineInPlaceOnlyBelow4096Pending) {
     return names.size() == 1 ? std::filesystem::file_size(folder.file(names[0]))
                              : std::uintmax_t{0};
   };
-  for (const std::size_t most : {4u, 50u, 4000u}) {
-    for (const std::size_t pending : {4093 - most, 4094 - most}) {
-      LineFile file = LineFile::createForWriting(test::pathText(out));
-      const std::string first(pending - 2, 'a');
-      file.writeLineBytes(ByteView(reinterpret_cast<const unsigned char*>(first.data()),
-                                   first.size()));
-      unsigned char* const room = file.lineRoom(most);
-      EXPECT_EQ(room != nullptr, pending == 4093 - most) << most << " " << pending;
-      if (room != nullptr) {
-        std::memcpy(room, "xy\r\n", 4);
-        file.tookLine(4);
-        EXPECT_EQ(written(), 0u) << "all pending still";
-      } else {
-        const unsigned char xy[] = {'x', 'y'};
-        file.writeLineBytes(xy);
-      }
-      EXPECT_TRUE(file.close());
-      EXPECT_EQ(test::readBytes(out), first + "\r\nxy\r\n");
+  for (const std::size_t pending : {2u, 3u, 2000u, 4091u, 4093u, 4095u}) {
+    LineFile file = LineFile::createForWriting(test::pathText(out));
+    const std::string first(pending - 2, 'a');
+    file.writeLineBytes(ByteView(reinterpret_cast<const unsigned char*>(first.data()),
+                                 first.size()));
+    const std::span<unsigned char> room = file.lineRoom();
+    ASSERT_EQ(room.size(), 4095 - pending) << pending;
+    // Lines of four bytes, then one that takes what is left.
+    std::string lines;
+    while (room.size() - lines.size() >= 6) lines += "xy\r\n";
+    if (room.size() - lines.size() >= 2) {
+      lines += std::string(room.size() - lines.size() - 2, 'z') + "\r\n";
     }
+    std::memcpy(room.data(), lines.data(), lines.size());
+    file.tookLines(lines.size());
+    EXPECT_EQ(written(), 0u) << "all pending still, " << pending;
+    EXPECT_EQ(file.lineRoom().size(), 4095 - pending - lines.size());
+    const unsigned char last[] = {'e', 'n', 'd'};
+    file.writeLineBytes(last);
+    EXPECT_TRUE(file.close());
+    EXPECT_EQ(test::readBytes(out), first + "\r\n" + lines + "end\r\n");
   }
   // Nor is there room in a file that is read, or that has no buffer.
   test::writeBytes(out, "x");
-  EXPECT_EQ(LineFile::openForReading(test::pathText(out)).lineRoom(1), nullptr);
-  EXPECT_EQ(LineFile::createForWriting(test::pathText(out), 0).lineRoom(1), nullptr);
+  EXPECT_TRUE(LineFile::openForReading(test::pathText(out)).lineRoom().empty());
+  EXPECT_TRUE(LineFile::createForWriting(test::pathText(out), 0).lineRoom().empty());
 }
 
 TEST(LineFileTest, CreatingEmptiesAnExistingFile) {
