@@ -18,8 +18,7 @@ namespace {
 // the buffer. A NUL rather than an LF: a CR that is the last byte of the
 // data is then never taken for the start of a CR LF.
 constexpr unsigned char kSentinel = 0;
-constexpr std::size_t kStep = 16;
-constexpr std::size_t kBehindData = 1 + kStep;
+constexpr std::size_t kBehindData = 1 + lineEnds::kStep;
 
 }  // namespace
 
@@ -83,15 +82,6 @@ struct LineFile::Open {
     return after;
   }
 
-  // Hands `sink` every line that ends in the buffer from `begin` on, and
-  // returns where the rest starts, a line that goes on after the next
-  // refill (`end` when there is none). The terminators are found 16 bytes
-  // at a time and taken in order; the LF of a CR LF lies before the next
-  // line's start and is passed over, and the kSentinel at `end` stops the
-  // walk.
-  const unsigned char* walkLines(const unsigned char* begin, const unsigned char* end,
-                                 LineSink& sink);
-
   // Only ever called right after a successful takeByte. A descriptor that
   // cannot seek loses the byte; reading goes on.
   void putBack() {
@@ -134,58 +124,6 @@ struct LineFile::Open {
     }
   }
 };
-
-namespace {
-
-// Sixteen bytes looked at together; GCC and Clang turn each operation on
-// them into one vector instruction where the machine has them.
-using Bytes16 = unsigned char __attribute__((vector_size(kStep)));
-using Words16 = std::uint64_t __attribute__((vector_size(kStep)));
-
-// The 16 bytes from p as two words in the bytes' order, with the high bit
-// set of each byte below 14 (NUL, LF and CR among them) and every other bit
-// clear. One test flags all three; the few other control bytes it flags are
-// told apart by the caller.
-Words16 lowByteFlags(const unsigned char* p) {
-  Bytes16 bytes;
-  std::memcpy(&bytes, p, sizeof bytes);
-  return reinterpret_cast<Words16>(bytes < 14) & 0x8080808080808080u;
-}
-
-bool isTerminator(unsigned char byte) { return byte == 10 || byte == 13 || byte == 0; }
-
-// The flags of a word in the bytes' order: where the first flagged byte lies
-// in it, and the word without that flag.
-std::size_t firstFlagged(std::uint64_t flags) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return static_cast<unsigned>(std::countr_zero(flags)) / 8;
-  } else {
-    return static_cast<unsigned>(std::countl_zero(flags)) / 8;
-  }
-}
-std::uint64_t withoutFirst(std::uint64_t flags) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return flags & (flags - 1);
-  } else {
-    return flags & ~(std::uint64_t{1} << (63 - std::countl_zero(flags)));
-  }
-}
-
-// The first byte from p on that ends a line (NUL, LF or CR): at the latest
-// the kSentinel behind the data.
-const unsigned char* findTerminator(const unsigned char* p) {
-  for (;; p += kStep) {
-    const Words16 flags = lowByteFlags(p);
-    for (std::size_t half = 0; half < 2; ++half) {
-      for (std::uint64_t left = flags[half]; left != 0; left = withoutFirst(left)) {
-        const unsigned char* const byte = p + 8 * half + firstFlagged(left);
-        if (isTerminator(*byte)) return byte;
-      }
-    }
-  }
-}
-
-}  // namespace
 
 LineFile::LineFile(std::unique_ptr<Open> open) : open_(std::move(open)) {}
 
@@ -310,7 +248,7 @@ bool LineFile::readLineBytes(ByteView& part) {
   if (f.next == f.filled && !f.refill()) return true;
   const unsigned char* begin = f.buffer.get() + f.next;
   const unsigned char* end = f.buffer.get() + f.filled;
-  const unsigned char* stop = findTerminator(begin);
+  const unsigned char* stop = lineEnds::findTerminator(begin);
   part = ByteView(begin, stop);
   if (stop == end) {
     f.next = f.filled;
@@ -320,8 +258,8 @@ bool LineFile::readLineBytes(ByteView& part) {
   return true;
 }
 
-void LineFile::readAllLineBytes(LineSink& sink) {
-  if (!open_ || !open_->reading()) return;
+bool LineFile::readAllWithoutBuffer(LineSink& sink) {
+  if (!open_ || !open_->reading()) return true;
   Open& f = *open_;
   if (!f.buffer) {
     ByteView part;
@@ -337,79 +275,24 @@ void LineFile::readAllLineBytes(LineSink& sink) {
         sink.takePart(part, last);
       }
     }
-    return;
+    return true;
   }
-  bool lineGoesOn = false;  // the last part handed over did not end its line
-  for (;;) {
-    if (f.next == f.filled && !f.refill()) {
-      // The end of the data ends the line too.
-      if (lineGoesOn) sink.takePart({}, true);
-      return;
-    }
-    const unsigned char* const start = f.buffer.get();
-    const unsigned char* begin = start + f.next;
-    const unsigned char* const end = start + f.filled;
-    if (lineGoesOn) {
-      // The line the last refill cut ends first, maybe not in this one.
-      const unsigned char* const stop = findTerminator(begin);
-      if (stop == end) {
-        f.next = f.filled;
-        sink.takePart(ByteView(begin, end), false);
-        continue;
-      }
-      const ByteView last(begin, stop);
-      begin = f.pastTerminator(stop, end);
-      f.next = static_cast<std::size_t>(begin - start);
-      lineGoesOn = false;
-      sink.takePart(last, true);
-    }
-    begin = f.walkLines(begin, end, sink);
-    f.next = f.filled;
-    if (begin != end) {
-      sink.takePart(ByteView(begin, end), false);
-      lineGoesOn = true;
-    }
-  }
+  return false;
 }
 
-const unsigned char* LineFile::Open::walkLines(const unsigned char* begin,
-                                               const unsigned char* end, LineSink& sink) {
-  const unsigned char* const start = buffer.get();
-  // The lines that end among the eight bytes at `word`, flagged by `flags`;
-  // true once the sentinel is reached.
-  const auto walkWord = [&](const unsigned char* word, std::uint64_t flags) {
-    for (; flags != 0; flags = withoutFirst(flags)) {
-      const std::size_t at = firstFlagged(flags);
-      const unsigned char* const stop = word + at;
-      if (stop < begin) continue;  // an LF whose CR lies in the word before
-      const unsigned char* after = stop + 1;
-      if (*stop == 13) {
-        // The sentinel is no LF: `after` may be `end`.
-        if (*after == 10) {
-          ++after;
-          if (at < 7) flags = withoutFirst(flags);  // the LF's own flag
-        }
-      } else if (*stop == 10 || *stop == 0) {
-        if (stop == end) return true;
-      } else {
-        continue;  // another control byte
-      }
-      const ByteView line(begin, stop);
-      begin = after;
-      next = static_cast<std::size_t>(begin - start);
-      sink.takeLine(line);
-    }
-    return false;
-  };
-  for (const unsigned char* block = begin;; block += kStep) {
-    const Words16 flags = lowByteFlags(block);
-    const std::uint64_t low = flags[0], high = flags[1];
-    if (low != 0 && walkWord(block, low)) break;
-    if (high != 0 && walkWord(block + 8, high)) break;
-  }
-  // A CR that ends the data may have its LF in the next refill.
-  if (begin == end && begin != start && end[-1] == 13) lineFeedMayFollow = true;
-  return begin;
+bool LineFile::unread(Unread& bytes) {
+  Open& f = *open_;
+  if (f.next == f.filled && !f.refill()) return false;
+  bytes = {f.buffer.get() + f.next, f.buffer.get() + f.filled};
+  return true;
+}
+
+void LineFile::readOnAt(const unsigned char* at) {
+  Open& f = *open_;
+  f.next = static_cast<std::size_t>(at - f.buffer.get());
+  // A CR that ends the data, which is always a terminator, may have its LF
+  // in the next refill.
+  if (f.next == f.filled && f.next != 0 && at[-1] == 13) f.lineFeedMayFollow = true;
 }
 
 void LineFile::writeLine(TextView text) {

@@ -2,11 +2,14 @@
 // to files.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 
 #include "textfile/file_problem.h"
+#include "textfile/line_ends.h"
 #include "textfile/text.h"
 
 namespace tintgrove {
@@ -66,8 +69,9 @@ class LineFile {
   bool readLineBytes(ByteView& part);
   // Every line left, as readLineBytes would give it, handed to `sink` from
   // one loop over each refill: a long file then costs no call per line
-  // besides the sink's.
-  void readAllLineBytes(LineSink& sink);
+  // besides the sink's, and where the sink's class is final, not even that.
+  template <std::derived_from<LineSink> Sink>
+  void readAllLineBytes(Sink& sink);
 
   // The text in the code page, then CR LF.
   void writeLine(TextView text);
@@ -94,6 +98,19 @@ class LineFile {
   struct Open;  // the open file's state, private to line_file.cpp
 
  private:
+  // readAllLineBytes where the file is not read through its buffer (or not
+  // open): done here, and true.
+  bool readAllWithoutBuffer(LineSink& sink);
+  // The unread bytes in the buffer, refilled first when there are none, with
+  // the sentinel at `end`; false at the end of the data.
+  struct Unread {
+    const unsigned char* begin;
+    const unsigned char* end;
+  };
+  bool unread(Unread& bytes);
+  // Reading goes on at `at` in the buffer.
+  void readOnAt(const unsigned char* at);
+
   explicit LineFile(std::unique_ptr<Open> open);
   explicit LineFile(FileProblem problem);
   void finish(bool keep);
@@ -101,5 +118,78 @@ class LineFile {
   std::unique_ptr<Open> open_;
   FileProblem problem_ = FileProblem::none;
 };
+
+template <std::derived_from<LineSink> Sink>
+void LineFile::readAllLineBytes(Sink& sink) {
+  if (readAllWithoutBuffer(sink)) return;
+  bool lineGoesOn = false;  // the last part handed over did not end its line
+  Unread bytes;
+  while (unread(bytes)) {
+    const unsigned char* begin = bytes.begin;  // of the current line
+    const unsigned char* const end = bytes.end;
+    // However the sink leaves off, even by throwing, reading goes on after
+    // what it was given.
+    struct ReadOn {
+      LineFile& file;
+      const unsigned char*& at;
+      ~ReadOn() { file.readOnAt(at); }
+    } readOn{*this, begin};
+    if (lineGoesOn) {
+      // The line the last refill cut ends first, maybe not in this one.
+      const unsigned char* const stop = lineEnds::findTerminator(begin);
+      if (stop == end) {
+        const ByteView part(begin, end);
+        begin = end;
+        sink.takePart(part, false);
+        continue;
+      }
+      const ByteView last(begin, stop);
+      begin = lineEnds::pastTerminator(stop);
+      lineGoesOn = false;
+      sink.takePart(last, true);
+    }
+    // Every terminator from the line's start on, flagged 16 bytes at a time
+    // (words of eight), ends a line in turn. The LF of a CR LF is passed
+    // over: its flag goes with the CR's, or it lies before the next line's
+    // start. The sentinel at `end`, a NUL, ends the walk.
+    const auto walkWord = [&](const unsigned char* word, std::uint64_t flags) {
+      for (; flags != 0; flags = lineEnds::withoutFirst(flags)) {
+        const unsigned char* const stop = word + lineEnds::firstFlagged(flags);
+        if (stop < begin) continue;
+        const unsigned char* after = stop + 1;
+        if (*stop == 13) {
+          if (*after == 10) {
+            ++after;
+            // The LF's flag, or none where the CR was the word's last byte.
+            flags = lineEnds::withoutFirst(flags);
+          }
+        } else if (*stop == 10 || *stop == 0) {
+          if (stop == end) return true;
+        } else {
+          continue;  // another control byte
+        }
+        const ByteView line(begin, stop);
+        begin = after;
+        sink.takeLine(line);
+      }
+      return false;
+    };
+    for (const unsigned char* block = begin;; block += lineEnds::kStep) {
+      const lineEnds::Words16 flags = lineEnds::lowByteFlags(block);
+      const std::uint64_t low = flags[0], high = flags[1];
+      if (low != 0 && walkWord(block, low)) break;
+      if (high != 0 && walkWord(block + 8, high)) break;
+    }
+    if (begin != end) {
+      // The rest starts a line that the next refill goes on with.
+      const ByteView part(begin, end);
+      begin = end;
+      lineGoesOn = true;
+      sink.takePart(part, false);
+    }
+  }
+  // The end of the data ends the line too.
+  if (lineGoesOn) sink.takePart({}, true);
+}
 
 }  // namespace tintgrove
