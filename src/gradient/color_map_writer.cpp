@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <span>
@@ -207,7 +208,6 @@ bool usualChannels(ByteView color, const HexCodeTable& table, const ChannelTexts
                    const ChannelText* (&channels)[3]) {
   if (color.size() != 6) return false;
   const unsigned char* const c = color.data();
-  if (((c[0] | c[1] | c[2] | c[3] | c[4] | c[5]) & 0x80) != 0) return false;
   const std::int16_t lines[3] = {table.lineOfAsciiPair(c[0], c[1]),
                                  table.lineOfAsciiPair(c[2], c[3]),
                                  table.lineOfAsciiPair(c[4], c[5])};

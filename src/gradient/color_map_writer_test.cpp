@@ -165,6 +165,26 @@ TEST_P(WriteTest, EntriesAcrossTheBufferEdgeComeOutWhole) {
   }
 }
 
+// A character from the high half anywhere in a colour of six makes its code
+// one the table does not have (it holds 00 to FF), read as no number; the
+// other two codes are found.
+TEST_P(WriteTest, AHighCharacterAnywhereInAColourOfSix) {
+  const char* const entries[] = {
+      "    [0.500   rgb <0.000, 0.004, 0.004>]\r\n", "    [0.500   rgb <0.000, 0.004, 0.004>]\r\n",
+      "    [0.500   rgb <0.004, 0.000, 0.004>]\r\n", "    [0.500   rgb <0.004, 0.000, 0.004>]\r\n",
+      "    [0.500   rgb <0.004, 0.004, 0.000>]\r\n", "    [0.500   rgb <0.004, 0.004, 0.000>]\r\n"};
+  for (std::size_t at = 0; at < 6; ++at) {
+    stops_ = {};
+    Text code = u"000000";
+    code[at] = u'\u00E9';
+    position(u"0.5");
+    color(code);
+    const Outcome outcome = write();
+    EXPECT_EQ(outcome.codesNotFound, 1) << at;
+    EXPECT_NE(output().find(entries[at]), std::string::npos) << at << "\n" << output();
+  }
+}
+
 // Characters from the high half of the code page: a position keeps them as
 // they are, and a code made of them is found where the table has it, or
 // reads as no number.

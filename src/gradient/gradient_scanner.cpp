@@ -70,10 +70,17 @@ void LineScan<Unit>::finish(KeptTexts<Unit>& kept) const {
 
 template <class Unit>
 void LineScan<Unit>::scanLine(std::span<const Unit> line, KeptTexts<Unit>& kept) {
-  // Most lines of a gradient are no key at all, and a short one cannot be.
+  // Most lines of a gradient are no key at all, and a short one cannot be:
+  // these tests are all they cost, where the line is walked.
   if (line.size() < kKeyStart + 8) return;
   const bool position = isPosition(line.data(), line.size());
   if (!position && !(line.size() > kHash && line[kHash] == '#')) return;
+  keepKeyLine(line, position, kept);
+}
+
+template <class Unit>
+void LineScan<Unit>::keepKeyLine(std::span<const Unit> line, bool position,
+                                 KeptTexts<Unit>& kept) {
   const std::size_t valueEnd = position ? valueEndWith(line, 0, 0) : 0;
   if (line.size() >= kHeadSize) {
     // The usual key line holds the kept texts whole: each is copied as a

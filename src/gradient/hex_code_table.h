@@ -35,11 +35,11 @@ class HexCodeTable {
     }
     return lineOfAnyCode(code);
   }
-  // The same for the usual code alone, two ASCII characters (below 128)
-  // given as their codes: the line that holds the code by itself, or 0,
-  // where lineOf may still find one.
+  // The same for the usual code alone, two characters given as their codes:
+  // where both are ASCII, the line that holds the code by itself; otherwise
+  // 0, where lineOf may still find one.
   std::int16_t lineOfAsciiPair(unsigned char first, unsigned char second) const {
-    return exact_.pair[first * 128 + second];
+    return (first | second) < 128 ? exact_.pair[first * 128 + second] : std::int16_t{0};
   }
 
  private:
