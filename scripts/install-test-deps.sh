@@ -7,6 +7,7 @@ packages=(
   zenity xvfb xauth xdotool xclip imagemagick x11-utils # the desktop dialogs, headless
   g++-mingw-w64-x86-64 wine wine64 fonts-wine           # the Windows build under Wine
   desktop-file-utils man-db unzip icoutils              # the packages and what they hold
+  strace                                                # the file calls the program makes
 )
 missing=()
 for package in "${packages[@]}"; do
