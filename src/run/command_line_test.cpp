@@ -28,6 +28,13 @@ TEST(CommandLineTest, ArgumentsSayWhatToDo) {
       // "--" ends the options; "-" alone is a name.
       {{u"--", u"-x.json", u"--help"}, Action::convert, false, {u"-x.json", u"--help"}, u""},
       {{u"-"}, Action::convert, false, {u"-"}, u""},
+      // After "--" even "--" and "--desktop" are names.
+      {{u"--", u"--", u"--desktop"}, Action::convert, false, {u"--", u"--desktop"}, u""},
+      // --help, --version or an unknown option ends the parse: what follows
+      // is neither converted nor looked at.
+      {{u"--help", u"a.json"}, Action::help, false, {}, u""},
+      {{u"--version", u"--help"}, Action::version, false, {}, u""},
+      {{u"-x", u"a.json", u"--help"}, Action::unknownOption, false, {}, u"-x"},
   };
   for (const Case& c : cases) {
     const Invocation invocation = parseCommandLine(c.arguments);

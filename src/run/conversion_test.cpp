@@ -281,5 +281,88 @@ TEST_F(ConversionRunTest, FilesAreConvertedInOrderWithoutAsking) {
   EXPECT_EQ(good.warnings, std::vector<bool>{false});
 }
 
+// hex-bin.txt is looked for in the working folder, then in each other folder
+// in turn. The first place that has one is used, even when it cannot be read
+// there, and an include that is that table is refused; the notice names
+// every place looked in when there is none.
+TEST_F(ConversionRunTest, TheTableIsLookedForInEachFolderInTurn) {
+  std::filesystem::remove(folder_.file("hex-bin.txt"));
+  std::filesystem::create_directories(folder_.file("program"));
+  std::filesystem::create_directories(folder_.file("data"));
+  const std::vector<Text> folders = {folder_.text("program"), folder_.text("data")};
+  test::writeBytes(folder_.file("sunset.json"), kSunset);
+  test::writeBytes(folder_.file("table.json"), kSunset);
+  const auto noticeFor = [&](const char* file) {
+    FakeDialogs dialogs(u"not asked");
+    exitCode_ = ConversionRun::convertFiles(dialogs, {folder_.text(file)}, false, folders);
+    EXPECT_EQ(dialogs.notices.size(), 1u);
+    return dialogs.notices.empty() ? Text() : dialogs.notices[0];
+  };
+
+  EXPECT_EQ(noticeFor("sunset.json"),
+            summary({u"sunset.inc not created ", u"2 colors in gradient",
+                     (u"cannot open hex-bin.txt: not found in the working folder, " +
+                      folders[0] + u", " + folders[1]).c_str()}));
+  EXPECT_EQ(exitCode_, 1);
+
+  // Only in the last folder.
+  test::writeBytes(folder_.file("data/hex-bin.txt"), test::standardTable());
+  EXPECT_EQ(noticeFor("sunset.json"),
+            summary({u"sunset.inc created ", u"2 colors in gradient"}));
+  EXPECT_EQ(exitCode_, 0);
+
+  // The include a link to that table, found outside the working folder.
+  std::error_code noLinks;
+  std::filesystem::create_symlink(folder_.file("data/hex-bin.txt"), folder_.file("table.inc"),
+                                  noLinks);
+  if (!noLinks) {
+    EXPECT_EQ(noticeFor("table.json"),
+              summary({u"table.inc not created ", u"2 colors in gradient",
+                       (u"cannot write " + folder_.text("table.inc") +
+                        u": same file as hex-bin.txt").c_str()}));
+    EXPECT_EQ(exitCode_, 1);
+    EXPECT_EQ(test::readBytes(folder_.file("data/hex-bin.txt")), test::standardTable());
+  }
+
+  // One the first folder has but that cannot be read stops the search.
+  std::filesystem::create_directory(folder_.file("program/hex-bin.txt"));
+  EXPECT_EQ(noticeFor("sunset.json"),
+            summary({u"sunset.inc not created ", u"2 colors in gradient",
+                     u"cannot open hex-bin.txt: not a regular file"}));
+  EXPECT_EQ(exitCode_, 1);
+}
+
+// One box shows the first eight summaries; the rest are counted, and a
+// failure among them alone still makes the box a warning and the exit code 1.
+TEST_F(ConversionRunTest, OneBoxCountsTheFilesPastTheEighth) {
+  test::writeBytes(folder_.file("sunset.json"), kSunset);
+  std::vector<Text> files(8, folder_.text("sunset.json"));
+  files.push_back(folder_.text("missing.json"));
+  files.push_back(folder_.text("sunset.json"));
+  FakeDialogs one(u"not asked");
+  EXPECT_EQ(ConversionRun::convertFiles(one, files, true, {}), 1);
+  ASSERT_EQ(one.notices.size(), 1u);
+  Text expected = summary({u"sunset.inc created ", u"2 colors in gradient"});
+  for (int i = 1; i < 8; ++i) expected += u"\rsunset.inc created \r2 colors in gradient\r";
+  expected += u"\rand 2 more files, 1 of them not converted\r";
+  EXPECT_EQ(one.notices[0], expected);
+  EXPECT_EQ(one.warnings, std::vector<bool>{true});
+}
+
+// Files given as arguments, all converted, but the notice lost: the run must
+// not look successful, in one box as with one notice each.
+TEST_F(ConversionRunTest, ALostNoticeOfGivenFilesEndsWithExitCodeOne) {
+  test::writeBytes(folder_.file("sunset.json"), kSunset);
+  for (const bool oneNotice : {false, true}) {
+    FakeDialogs dialogs(u"not asked");
+    dialogs.noticeReachesUser = false;
+    EXPECT_EQ(ConversionRun::convertFiles(dialogs, {folder_.text("sunset.json")}, oneNotice, {}),
+              1)
+        << (oneNotice ? "one box" : "one notice each");
+    EXPECT_EQ(dialogs.notices.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(folder_.file("sunset.inc")));
+  }
+}
+
 }  // namespace
 }  // namespace tintgrove

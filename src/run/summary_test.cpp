@@ -120,6 +120,12 @@ TEST(SummaryTest, SeveralSummariesInOneNotice) {
   EXPECT_EQ(many.text, two.text + u"\rand 3 more files, 2 of them not converted\r");
   EXPECT_EQ(many.exitCode, 1);
   EXPECT_EQ(combined({good, good, good}, 1).exitCode, 0);
+  // Exactly as many as are shown: nothing to count.
+  EXPECT_EQ(combined({good, bad}, 2).text, two.text);
+  // A failure only among those not shown still makes the whole a failure.
+  const Summary hidden = combined({good, bad}, 1);
+  EXPECT_EQ(hidden.text, good.text + u"\rand 1 more files, 1 of them not converted\r");
+  EXPECT_EQ(hidden.exitCode, 1);
 }
 
 // Each reason the platform can give reads as its own short text after the

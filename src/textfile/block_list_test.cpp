@@ -42,5 +42,21 @@ TEST(BlockListTest, MovesWithoutCopying) {
   EXPECT_EQ(valuesOf(list).back(), 4999u);
 }
 
+// A list assigned over gives its own blocks back (a leak shows under the
+// sanitizers) and then holds the other's values only; the list moved from
+// takes new values as a fresh one.
+TEST(BlockListTest, AssignedOverHoldsOnlyTheOthersValues) {
+  BlockList<std::uint32_t> target;
+  for (std::uint32_t i = 0; i < 20000; ++i) target.push_back(1);
+  BlockList<std::uint32_t> source;
+  for (std::uint32_t i = 0; i < 3; ++i) source.push_back(i);
+  target = std::move(source);
+  EXPECT_EQ(valuesOf(target), (std::vector<std::uint32_t>{0, 1, 2}));
+  target.push_back(3);
+  EXPECT_EQ(valuesOf(target), (std::vector<std::uint32_t>{0, 1, 2, 3}));
+  source.push_back(9);
+  EXPECT_EQ(valuesOf(source), std::vector<std::uint32_t>{9});
+}
+
 }  // namespace
 }  // namespace tintgrove

@@ -4,6 +4,8 @@
 set -uo pipefail
 bin=$1
 root=$2
+# Where the build installs hex-bin.txt: the last place it is looked for.
+datadir=$3
 fixtures=$root/tests/e2e/fixtures
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -60,6 +62,12 @@ timeout 20 "$bin" --version >"$work/out" 2>"$work/err" </dev/null
 code=$?
 printf 'tintgrove 0.2\n' >"$work/want"
 check "--version" 0 "$work/want"
+# Neither may look successful when its text cannot be written.
+for option in --help --version; do
+  timeout 20 "$bin" "$option" >/dev/full 2>"$work/err" </dev/null
+  code=$?
+  [ "$code" = 1 ] || fail "$option to a full device: exit $code"
+done
 rm -f sunset.inc
 timeout 20 "$bin" --colour sunset.json >"$work/out" 2>"$work/err" </dev/null
 code=$?
@@ -98,6 +106,9 @@ timeout 20 "$work/program/tintgrove" sunset.json >"$work/out" 2>"$work/err" </de
 code=$?
 grep -q "^cannot open hex-bin.txt: not found in the working folder, $work/program" "$work/out" &&
   [ "$code" = 1 ] || fail "no table anywhere: exit $code: $(cat "$work/out")"
+# Every place looked in, the installed data folder last.
+grep -qxF "cannot open hex-bin.txt: not found in the working folder, $work/program, $datadir" \
+  "$work/out" || fail "no table anywhere: the places looked in: $(cat "$work/out")"
 # A table beside the program, with every code one line further down.
 { printf 'zz\r\n'; cat "$root/data/hex-bin.txt"; } >"$work/program/hex-bin.txt"
 timeout 20 "$work/program/tintgrove" sunset.json >"$work/out" 2>"$work/err" </dev/null

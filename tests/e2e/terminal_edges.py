@@ -91,6 +91,50 @@ def paths(program, data):
            prompts=2)
 
 
+def pasted_nothing(program, data):
+    """Quotes around nothing, as a paste of an empty selection gives, are an
+    empty answer: a cancel at once, not a path to refuse and ask again."""
+    include = os.path.join(data, "sunset.inc")
+    if os.path.exists(include):
+        os.remove(include)
+    for answer in (b"''\n", b'""\n', b"  ''  \n"):
+        expect("pasted %r" % answer, run(program, answer + b"sunset.json\n", cwd=data), 0,
+               stdout=b"canceled\n", prompts=1)
+    if os.path.exists(include):
+        fail("pasted nothing", "the answer after the cancel was read")
+
+
+def reason_in_the_users_language(program, data, work):
+    """When the notice cannot be written, the system's reason comes in the
+    user's language. The reference is what the C library itself says for the
+    same error under the same locale. A German locale is built for the test;
+    where the system has no means to, the case is skipped."""
+    locales = os.path.join(work, "locales")
+    os.mkdir(locales)
+    # localedef may warn and exit 1 with a usable locale: what counts is
+    # whether the library then speaks German.
+    try:
+        subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8",
+                        os.path.join(locales, "de_DE.UTF-8")],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    except OSError:
+        pass
+    env = environment()
+    env.update(LOCPATH=locales, LC_ALL="de_DE.UTF-8")
+    reference = subprocess.run(
+        [sys.executable, "-c", "import errno, locale, os; locale.setlocale(locale.LC_ALL, '');"
+         "print(os.strerror(errno.ENOSPC))"], env=env, stdout=subprocess.PIPE)
+    reason = reference.stdout.strip()
+    if reference.returncode != 0 or reason in (b"", b"No space left on device"):
+        print("SKIP reason in the user's language: no German locale or messages here")
+        return
+    with open("/dev/full", "wb") as full:
+        result = subprocess.run([program], cwd=data, input=b"\n", stdout=full,
+                                stderr=subprocess.PIPE, env=env, timeout=60)
+    expect("reason in the user's language", result, 1,
+           stderr_has=[b"cannot write the notice to standard output: " + reason + b"\n"])
+
+
 def main():
     program, root = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     work = tempfile.mkdtemp()
@@ -101,6 +145,8 @@ def main():
         shutil.copy(os.path.join(root, "tests", "e2e", "fixtures", "sunset.json"), data)
         broken_pipe(program, data)
         paths(program, data)
+        pasted_nothing(program, data)
+        reason_in_the_users_language(program, data, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:

@@ -1,0 +1,43 @@
+#include "textfile/storage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace tintgrove::platform {
+namespace {
+
+// Every byte asked for is there to write, whether the size is a whole number
+// of large blocks or not; a large block starts on a large-block boundary,
+// where the system can give it huge pages.
+TEST(StorageTest, BlocksHoldEveryByteAskedFor) {
+  const std::size_t sizes[] = {1,           4096,           kLargeBlock - 1,
+                               kLargeBlock, kLargeBlock + 1, 3 * kLargeBlock + 12345};
+  for (const std::size_t size : sizes) {
+    auto* block = static_cast<unsigned char*>(allocateBlock(size));
+    ASSERT_NE(block, nullptr) << size << " bytes";
+    std::memset(block, 0xA5, size);
+    EXPECT_EQ(block[0], 0xA5) << size << " bytes";
+    EXPECT_EQ(block[size - 1], 0xA5) << size << " bytes";
+    if (size >= kLargeBlock) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kLargeBlock, 0u) << size << " bytes";
+    }
+    releaseBlock(block, size);
+  }
+}
+
+// A size whose rounding up to whole large blocks would wrap around must give
+// no block, never a small one.
+TEST(StorageTest, SizesBeyondTheAddressSpaceGiveNoBlock) {
+  constexpr std::size_t kMost = std::numeric_limits<std::size_t>::max();
+  for (const std::size_t size : {kMost, kMost - kLargeBlock / 2, kMost - kLargeBlock + 1}) {
+    void* block = allocateBlock(size);
+    EXPECT_EQ(block, nullptr) << size << " bytes";
+    releaseBlock(block, size);
+  }
+}
+
+}  // namespace
+}  // namespace tintgrove::platform
