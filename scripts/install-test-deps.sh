@@ -8,6 +8,7 @@ packages=(
   g++-mingw-w64-x86-64 wine wine64 fonts-wine           # the Windows build under Wine
   desktop-file-utils man-db unzip icoutils              # the packages and what they hold
   strace                                                # the file calls the program makes
+  locales libc-l10n                                     # a system reason in another language
 )
 missing=()
 for package in "${packages[@]}"; do
