@@ -63,9 +63,14 @@ def main():
             with open(os.path.join(folder, "g.json"), "wb") as f:
                 f.write(gradient(stops))
             log = os.path.join(folder, "trace.log")
+            # LeakSanitizer cannot work under ptrace: a sanitized program
+            # is traced with it off.
+            env = dict(os.environ)
+            env["ASAN_OPTIONS"] = ":".join(
+                filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
             run = subprocess.run(
                 ["strace", "-o", log, "-e", "trace=openat,open,read,write,close",
-                 program, "g.json"], cwd=folder, capture_output=True)
+                 program, "g.json"], cwd=folder, capture_output=True, env=env)
             if run.returncode != 0:
                 print("FAIL: %d stops: exit %d: %s" % (stops, run.returncode, run.stderr))
                 return 1
@@ -74,6 +79,11 @@ def main():
                 opened = re.match(r'(?:openat\(AT_FDCWD, |open\()"([^"]*)".* = (\d+)$', line)
                 if opened:
                     names[opened.group(2)] = os.path.basename(opened.group(1))
+                    continue
+                closed = re.match(r'close\((\d+)\)', line)
+                if closed:
+                    # The number may come back for another file or a pipe.
+                    names.pop(closed.group(1), None)
                     continue
                 call = re.match(r'(read|write)\((\d+), .*, (\d+)\) += (-?\d+)$', line)
                 if not call:
