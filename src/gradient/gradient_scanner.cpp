@@ -83,12 +83,16 @@ void LineScan<Unit>::keepKeyLine(std::span<const Unit> line, bool position,
                                  KeptTexts<Unit>& kept) {
   if (line.size() >= kHeadSize) [[likely]] {
     // The usual key line holds the kept texts whole: each is copied as a
-    // block of fixed size, as keep() would take it. A position's value
-    // ends before what trails it, a comma at most as a rule: the walk back
-    // is short.
+    // block of fixed size, as keep() would take it. Of a position's value
+    // five characters at most are kept, so where its fifth cannot trail a
+    // value, the value ends there or later and the five are kept whole,
+    // which spares the usual line the walk back.
     if (position) {
-      std::size_t end = line.size();
-      while (end > kValueStart && trailsAValue(line[end - 1])) --end;
+      std::size_t end = kHeadSize;
+      if (trailsAValue(line[kHeadSize - 1])) {
+        end = line.size();
+        while (end > kValueStart && trailsAValue(line[end - 1])) --end;
+      }
       kept.positions.add().setFirst(line.data() + kValueStart, end - kValueStart);
     }
     if (line[kHash] == '#') {
