@@ -88,12 +88,14 @@ void LineScan<Unit>::keepKeyLine(std::span<const Unit> line, bool position,
     // value, the value ends there or later and the five are kept whole,
     // which spares the usual line the walk back.
     if (position) {
-      std::size_t end = kHeadSize;
-      if (trailsAValue(line[kHeadSize - 1])) {
-        end = line.size();
+      Prefix<Unit, 5>& kept5 = kept.positions.add();
+      if (!trailsAValue(line[kHeadSize - 1])) [[likely]] {
+        kept5.setFirst(line.data() + kValueStart, kHeadSize - kValueStart);
+      } else {
+        std::size_t end = line.size();
         while (end > kValueStart && trailsAValue(line[end - 1])) --end;
+        kept5.setFirst(line.data() + kValueStart, end - kValueStart);
       }
-      kept.positions.add().setFirst(line.data() + kValueStart, end - kValueStart);
     }
     if (line[kHash] == '#') {
       kept.colors.add().setFirst(line.data() + kColorStart, line.size() - kValueStart);
