@@ -99,9 +99,12 @@ class TextLine {
   Text text_;
 };
 
+// The channel texts of one entry, red, green and blue.
+using Channels = std::array<const ChannelText*, 3>;
+
 // "    [0.250   rgb <0.109, 0.109, 0.230>]": nine pieces.
 template <class Line, class Position>
-void putEntry(Line& line, const Position& position, const ChannelText* const (&channels)[3]) {
+void putEntry(Line& line, const Position& position, const Channels& channels) {
   line.put("    [");
   line.put(position);
   line.put("   rgb <");
@@ -120,7 +123,7 @@ class ByteEntries {
   explicit ByteEntries(LineFile& file) : file_(file), room_(file.lineRoom()) {}
 
   template <std::size_t N>
-  void write(const BytePrefix<N>& position, const ChannelText* const (&channels)[3]) {
+  void write(const BytePrefix<N>& position, const Channels& channels) {
     if (used_ + kMostEntryBytes + 2 > room_.size()) [[unlikely]] {
       finish();
       room_ = file_.lineRoom();
@@ -154,7 +157,7 @@ class ByteEntries {
 class TextEntries {
  public:
   explicit TextEntries(LineFile& file) : file_(file) {}
-  void write(const TextPrefix<7>& position, const ChannelText* const (&channels)[3]) {
+  void write(const TextPrefix<7>& position, const Channels& channels) {
     TextLine line;
     putEntry(line, position, channels);
     file_.writeLine(line.view());
@@ -205,22 +208,47 @@ using ChannelTexts = std::array<ChannelText, HexCodeTable::kLookupLines + 1>;
 // each have a table line of their own: its channels found straight away,
 // or false.
 bool usualChannels(ByteView color, const HexCodeTable& table, const ChannelTexts& texts,
-                   const ChannelText* (&channels)[3]) {
+                   Channels& channels) {
   if (color.size() != 6) return false;
   const unsigned char* const c = color.data();
-  const std::int16_t lines[3] = {table.lineOfAsciiPair(c[0], c[1]),
-                                 table.lineOfAsciiPair(c[2], c[3]),
-                                 table.lineOfAsciiPair(c[4], c[5])};
-  if (lines[0] == 0 || lines[1] == 0 || lines[2] == 0) return false;
-  for (std::size_t channel = 0; channel < 3; ++channel) {
-    channels[channel] = &texts[static_cast<std::size_t>(lines[channel])];
-  }
+  // One test for all six being ASCII, one for all three codes being found:
+  // the usual colour passes both, on no branch of its own per code.
+  if ((c[0] | c[1] | c[2] | c[3] | c[4] | c[5]) >= 128) return false;
+  const std::int16_t lines[3] = {table.lineOfKnownAsciiPair(c[0], c[1]),
+                                 table.lineOfKnownAsciiPair(c[2], c[3]),
+                                 table.lineOfKnownAsciiPair(c[4], c[5])};
+  if ((lines[0] == 0) | (lines[1] == 0) | (lines[2] == 0)) return false;
+  channels = {&texts[static_cast<std::size_t>(lines[0])],
+              &texts[static_cast<std::size_t>(lines[1])],
+              &texts[static_cast<std::size_t>(lines[2])]};
   return true;
 }
 
-bool usualChannels(TextView, const HexCodeTable&, const ChannelTexts&,
-                   const ChannelText* (&)[3]) {
+bool usualChannels(TextView, const HexCodeTable&, const ChannelTexts&, Channels&) {
   return false;
+}
+
+// Any other colour, code by code, the rare way: out of the entries' loop,
+// which then keeps its values in registers.
+template <class View>
+[[gnu::noinline]] Channels otherChannels(View color, const HexCodeTable& table,
+                                         const ChannelTexts& texts,
+                                         ChannelText (&notFound)[3], Outcome& outcome) {
+  Text scratch;
+  Channels channels;
+  for (std::size_t channel = 0; channel < 3; ++channel) {
+    // Slice(color, 1 + 2 * channel, 2): past the colour's end, no code.
+    const std::size_t start = std::min(2 * channel, color.size());
+    const View code(color.data() + start, std::min<std::size_t>(color.size() - start, 2));
+    if (const std::int64_t tableLine = lineOfCode(table, code, scratch); tableLine >= 1) {
+      channels[channel] = &texts[static_cast<std::size_t>(tableLine)];
+    } else {
+      ++outcome.codesNotFound;
+      notFound[channel] = notFoundText(code, scratch);
+      channels[channel] = &notFound[channel];
+    }
+  }
+  return channels;
 }
 
 // The entries of the kept texts, whether bytes or characters.
@@ -234,7 +262,6 @@ void writeEntries(LineFile& file, const KeptTexts<Unit>& stops, const HexCodeTab
   }
   using View = typename Prefix<Unit, 6>::View;
   ChannelText notFound[3];
-  Text scratch;
   std::conditional_t<std::is_same_v<Unit, unsigned char>, ByteEntries, TextEntries> entries(
       file);
   // Walked in step with the colours.
@@ -242,20 +269,9 @@ void writeEntries(LineFile& file, const KeptTexts<Unit>& stops, const HexCodeTab
   const auto positionsEnd = stops.positions.end();
   for (const Prefix<Unit, 6>& colorText : stops.colors) {
     const View color = colorText.view();
-    const ChannelText* channels[3];
+    Channels channels;
     if (!usualChannels(color, table, channelTexts, channels)) {
-      for (std::size_t channel = 0; channel < 3; ++channel) {
-        // Slice(color, 1 + 2 * channel, 2): past the colour's end, no code.
-        const std::size_t start = std::min(2 * channel, color.size());
-        const View code(color.data() + start, std::min<std::size_t>(color.size() - start, 2));
-        if (const std::int64_t tableLine = lineOfCode(table, code, scratch); tableLine >= 1) {
-          channels[channel] = &channelTexts[static_cast<std::size_t>(tableLine)];
-        } else {
-          ++outcome.codesNotFound;
-          notFound[channel] = notFoundText(code, scratch);
-          channels[channel] = &notFound[channel];
-        }
-      }
+      channels = otherChannels(color, table, channelTexts, notFound, outcome);
     }
     // A stop without a position of its own gets the empty one.
     const Prefix<Unit, 5>* ownPosition = nullptr;

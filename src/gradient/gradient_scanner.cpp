@@ -81,17 +81,28 @@ void LineScan<Unit>::scanLine(std::span<const Unit> line, KeptTexts<Unit>& kept)
 template <class Unit>
 void LineScan<Unit>::keepKeyLine(std::span<const Unit> line, bool position,
                                  KeptTexts<Unit>& kept) {
-  const std::size_t valueEnd = position ? valueEndWith(line, 0, 0) : 0;
-  if (line.size() >= kHeadSize) {
+  if (line.size() >= kHeadSize) [[likely]] {
     // The usual key line holds the kept texts whole: each is copied as a
-    // block of fixed size, as keep() would take it.
-    if (position) kept.positions.add().setFirst(line.data() + kValueStart, valueEnd);
+    // block of fixed size, as keep() would take it. Of a position's value
+    // five characters at most are kept, so where its fifth cannot trail a
+    // value, the value ends there or later and the five are kept whole,
+    // which spares the usual line the walk back.
+    if (position) {
+      Prefix<Unit, 5>& kept5 = kept.positions.add();
+      if (!trailsAValue(line[kHeadSize - 1])) [[likely]] {
+        kept5.setFirst(line.data() + kValueStart, kHeadSize - kValueStart);
+      } else {
+        std::size_t end = line.size();
+        while (end > kValueStart && trailsAValue(line[end - 1])) --end;
+        kept5.setFirst(line.data() + kValueStart, end - kValueStart);
+      }
+    }
     if (line[kHash] == '#') {
       kept.colors.add().setFirst(line.data() + kColorStart, line.size() - kValueStart);
     }
     return;
   }
-  keep(line.data(), line.size(), position, valueEnd, kept);
+  keep(line.data(), line.size(), position, position ? valueEndWith(line, 0, 0) : 0, kept);
 }
 
 template class LineScan<char16_t>;

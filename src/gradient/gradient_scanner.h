@@ -74,8 +74,8 @@ class LineScan {
   static bool isPosition(const Unit* head, std::size_t length);
   static void keep(const Unit* head, std::size_t length, bool position,
                    std::size_t valueEnd, KeptTexts<Unit>& kept);
-  // scanLine's work on a line that is a key.
-  static void keepKeyLine(std::span<const Unit> line, bool position, KeptTexts<Unit>& kept);
+  // scanLine's work on a line that is a key, inlined in the line walk.
+  static inline void keepKeyLine(std::span<const Unit> line, bool position, KeptTexts<Unit>& kept);
   // Where a position's value ends, once `part`, starting at column `start`,
   // is added; `before` where it ended without it.
   static std::size_t valueEndWith(std::span<const Unit> part, std::size_t start,

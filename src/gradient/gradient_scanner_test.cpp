@@ -90,6 +90,13 @@ TEST(GradientScannerTest, RecognisesLinesByTheirColumns) {
       // Only five characters are kept, whatever follows.
       {u"    \"position\": 0.333333,", {u"0.333"}, {}},
       {u"    \"position\": 0.3   x", {u"0.3  "}, {}},
+      // A value's fifth character that may trail a number leaves the end
+      // to the rest of the line, however long.
+      {u"    \"position\": 0.25 ", {u"0.25"}, {}},
+      {u"    \"position\": 0.25 ,  x", {u"0.25 "}, {}},
+      {u"    \"position\": 0.2, 5", {u"0.2, "}, {}},
+      {u"    \"position\": 1   ]  },  ", {u"1"}, {}},
+      {u"    \"position\":  , ] } ,\t", {u""}, {}},
       {u"    \"position\": ", {u""}, {}},
       {u"    \"position\":", {u""}, {}},
       {u"    \"position", {u""}, {}},

@@ -39,7 +39,12 @@ class HexCodeTable {
   // where both are ASCII, the line that holds the code by itself; otherwise
   // 0, where lineOf may still find one.
   std::int16_t lineOfAsciiPair(unsigned char first, unsigned char second) const {
-    return (first | second) < 128 ? exact_.pair[first * 128 + second] : std::int16_t{0};
+    return (first | second) < 128 ? lineOfKnownAsciiPair(first, second) : std::int16_t{0};
+  }
+  // The same where the caller has seen that both are ASCII, for many codes
+  // tested at once.
+  std::int16_t lineOfKnownAsciiPair(unsigned char first, unsigned char second) const {
+    return exact_.pair[first * 128u + second];
   }
 
  private:

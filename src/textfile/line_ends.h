@@ -25,6 +25,36 @@ inline Words16 lowByteFlags(const unsigned char* p) {
   return reinterpret_cast<Words16>(bytes < 14) & 0x8080808080808080u;
 }
 
+// The bytes below 14 among the 64 from p, as bit i for p[i]. Each flag
+// weighs 1 to 128 by its place among eight bytes, and a multiply adds the
+// eight weights up in its top byte: no loop per byte, and the same on
+// either byte order.
+inline constexpr std::size_t kSpan = 64;
+inline std::uint64_t lowByteMask(const unsigned char* p) {
+  static constexpr Bytes16 kWeights = {1, 2, 4, 8, 16, 32, 64, 128,
+                                       1, 2, 4, 8, 16, 32, 64, 128};
+  constexpr std::uint64_t kAddBytes = 0x0101010101010101u;
+  std::uint64_t mask = 0;
+  for (std::size_t part = 0; part < kSpan / kStep; ++part) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, p + part * kStep, sizeof bytes);
+    const Words16 weighed =
+        reinterpret_cast<Words16>(reinterpret_cast<Bytes16>(bytes < 14) & kWeights);
+    mask |= ((weighed[0] * kAddBytes) >> 56) << (part * kStep);
+    mask |= ((weighed[1] * kAddBytes) >> 56) << (part * kStep + 8);
+  }
+  return mask;
+}
+
+// Whether a CR LF starts at p, both bytes tested at once.
+inline bool isCrLf(const unsigned char* p) {
+  constexpr std::uint16_t kCrLf =
+      std::endian::native == std::endian::little ? 0x0A0D : 0x0D0A;
+  std::uint16_t two;
+  std::memcpy(&two, p, sizeof two);
+  return two == kCrLf;
+}
+
 inline bool isTerminator(unsigned char byte) { return byte == 10 || byte == 13 || byte == 0; }
 
 // The flags of a word in the bytes' order: where the first flagged byte lies

@@ -14,11 +14,12 @@ namespace {
 
 // When reading, the byte behind the data in the buffer is a terminator of
 // our own, so that the search for line ends needs no test for the end, and
-// more bytes follow it, so that a 16-byte load anywhere up to it stays in
-// the buffer. A NUL rather than an LF: a CR that is the last byte of the
+// more bytes follow it, so that the 64 bytes looked at together from
+// anywhere up to it stay in the buffer. A NUL rather than an LF: a CR that is the last byte of the
 // data is then never taken for the start of a CR LF.
 constexpr unsigned char kSentinel = 0;
-constexpr std::size_t kBehindData = 1 + lineEnds::kStep;
+constexpr std::size_t kBehindData = lineEnds::kSpan;
+static_assert(kBehindData >= 1 + lineEnds::kStep && kBehindData >= 1 + 8);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // to files.
 #pragma once
 
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -148,38 +149,35 @@ void LineFile::readAllLineBytes(Sink& sink) {
       lineGoesOn = false;
       sink.takePart(last, true);
     }
-    // Every terminator from the line's start on, flagged 16 bytes at a time
-    // (words of eight), ends a line in turn. The LF of a CR LF is passed
-    // over: its flag goes with the CR's, or it lies before the next line's
-    // start. The sentinel at `end`, a NUL, ends the walk.
-    const auto walkWord = [&](const unsigned char* word, std::uint64_t flags) {
-      for (; flags != 0; flags = lineEnds::withoutFirst(flags)) {
-        const unsigned char* const stop = word + lineEnds::firstFlagged(flags);
-        if (stop < begin) continue;
+    // Every terminator from the line's start on, flagged 64 bytes at a
+    // time, ends a line in turn. The LF of a CR LF is passed over: its flag
+    // goes with the CR's, or, past the 64 bytes, the next ones start after
+    // it. The sentinel at `end`, a NUL, ends the walk.
+    for (const unsigned char* span = begin;;) {
+      std::uint64_t flags = lineEnds::lowByteMask(span);
+      while (flags != 0) {
+        const unsigned char* const stop =
+            span + static_cast<unsigned>(std::countr_zero(flags));
+        flags &= flags - 1;
         const unsigned char* after = stop + 1;
-        if (*stop == 13) {
-          if (*after == 10) {
-            ++after;
-            // The LF's flag, or none where the CR was the word's last byte.
-            flags = lineEnds::withoutFirst(flags);
-          }
-        } else if (*stop == 10 || *stop == 0) {
-          if (stop == end) return true;
-        } else {
+        if (lineEnds::isCrLf(stop)) {
+          // The usual terminator, tested first: the LF's flag goes too,
+          // where it lies among these 64 bytes.
+          ++after;
+          flags &= flags - 1;
+        } else if (*stop == 0) {
+          if (stop == end) goto walked;
+        } else if (*stop != 10 && *stop != 13) {
           continue;  // another control byte
         }
         const ByteView line(begin, stop);
         begin = after;
         sink.takeLine(line);
       }
-      return false;
-    };
-    for (const unsigned char* block = begin;; block += lineEnds::kStep) {
-      const lineEnds::Words16 flags = lineEnds::lowByteFlags(block);
-      const std::uint64_t low = flags[0], high = flags[1];
-      if (low != 0 && walkWord(block, low)) break;
-      if (high != 0 && walkWord(block + 8, high)) break;
+      span += lineEnds::kSpan;
+      if (span < begin) span = begin;
     }
+  walked:
     if (begin != end) {
       // The rest starts a line that the next refill goes on with.
       const ByteView part(begin, end);

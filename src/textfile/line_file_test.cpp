@@ -176,11 +176,11 @@ TEST_P(BufferSize, TerminatorsAtEveryOffsetAmongControlBytes) {
   EXPECT_EQ(readAllLines(file), expected);
 }
 
-// All lines at once are searched for 16 bytes at a time, in words of
-// eight: lines of every length up to past two steps, each with every kind of
-// terminator, put each terminator at every offset of a step and of a word,
-// a CR LF across two words and two steps among them, and refills cut the
-// file at many more places.
+// All lines at once are searched for 64 bytes at a time, 16 and eight of
+// them loaded and weighed together: lines of every length up to past two
+// such steps, each with every kind of terminator, put each terminator at
+// every offset of a step and of a word, a CR LF across two words and two
+// steps among them, and refills cut the file at many more places.
 TEST_P(BufferSize, AllLinesAtOnceEndAtEveryOffset) {
   const std::string fillers = "a\t\x01\x0B\x0C\x0E\x7F\x80\xFF b";
   struct Ending {
@@ -194,7 +194,7 @@ TEST_P(BufferSize, AllLinesAtOnceEndAtEveryOffset) {
   std::string bytes;
   std::vector<std::string> expected;
   for (std::size_t round = 0; round < 3; ++round) {
-    for (std::size_t length = 0; length < 35; ++length) {
+    for (std::size_t length = 0; length < 140; ++length) {
       for (const Ending& ending : endings) {
         std::string line;
         for (std::size_t i = 0; i < length; ++i) {
