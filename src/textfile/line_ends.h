@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tintgrove::lineEnds {
 
 // Bytes looked at together; GCC and Clang turn each operation on them into
@@ -25,12 +29,13 @@ inline Words16 lowByteFlags(const unsigned char* p) {
   return reinterpret_cast<Words16>(bytes < 14) & 0x8080808080808080u;
 }
 
-// The bytes below 14 among the 64 from p, as bit i for p[i]. Each flag
-// weighs 1 to 128 by its place among eight bytes, and a multiply adds the
-// eight weights up in its top byte: no loop per byte, and the same on
-// either byte order.
+// The bytes below 14 among the 64 from p, as bit i for p[i].
 inline constexpr std::size_t kSpan = 64;
-inline std::uint64_t lowByteMask(const unsigned char* p) {
+
+// Without SSE2: each flag weighs 1 to 128 by its place among eight bytes,
+// and a multiply adds the eight weights up in its top byte; no loop per
+// byte, and the same on either byte order.
+inline std::uint64_t lowByteMaskPortable(const unsigned char* p) {
   static constexpr Bytes16 kWeights = {1, 2, 4, 8, 16, 32, 64, 128,
                                        1, 2, 4, 8, 16, 32, 64, 128};
   constexpr std::uint64_t kAddBytes = 0x0101010101010101u;
@@ -44,6 +49,31 @@ inline std::uint64_t lowByteMask(const unsigned char* p) {
     mask |= ((weighed[1] * kAddBytes) >> 56) << (part * kStep + 8);
   }
   return mask;
+}
+
+#if defined(__SSE2__)
+// With SSE2 (every x86-64): one instruction gathers the 16 flags, a third
+// of the work of the multiplies for the same mask.
+inline std::uint64_t lowByteMaskSse2(const unsigned char* p) {
+  const __m128i limit = _mm_set1_epi8(13);
+  std::uint64_t mask = 0;
+  for (std::size_t part = 0; part < kSpan / kStep; ++part) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + part * kStep));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, limit), bytes);
+    mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(low))}
+            << (part * kStep);
+  }
+  return mask;
+}
+#endif
+
+inline std::uint64_t lowByteMask(const unsigned char* p) {
+#if defined(__SSE2__)
+  return lowByteMaskSse2(p);
+#else
+  return lowByteMaskPortable(p);
+#endif
 }
 
 // Whether a CR LF starts at p, both bytes tested at once.
