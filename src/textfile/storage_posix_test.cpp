@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <string>
 
 namespace tintgrove::platform {
 namespace {
@@ -37,6 +39,33 @@ TEST(StorageTest, SizesBeyondTheAddressSpaceGiveNoBlock) {
     EXPECT_EQ(block, nullptr) << size << " bytes";
     releaseBlock(block, size);
   }
+}
+
+// The process's address space in KiB, as the kernel counts it.
+std::size_t addressSpaceKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmSize:", 0) == 0) return std::stoul(line.substr(7));
+  }
+  return 0;
+}
+
+// A large block is cut from a larger mapping so that it can start on a
+// boundary; what lies before and after it must go back too, or every gradient
+// converted in one run would leave address space behind.
+TEST(StorageTest, ReleasedBlocksGiveBackAllTheirAddressSpace) {
+  const std::size_t size = 3 * kLargeBlock + 12345;
+  releaseBlock(allocateBlock(size), size);  // anything set up once, first
+  const std::size_t before = addressSpaceKiB();
+  ASSERT_GT(before, 0u);
+  for (int round = 0; round < 64; ++round) {
+    void* block = allocateBlock(size);
+    ASSERT_NE(block, nullptr);
+    releaseBlock(block, size);
+  }
+  // A fraction of one large block of slack for the allocator's own needs;
+  // a leak of the cut-off parts would be tens of them.
+  EXPECT_LT(addressSpaceKiB(), before + 1024) << "KiB before: " << before;
 }
 
 }  // namespace
