@@ -29,6 +29,7 @@ TEST(SliceTest, FollowsTheOneBasedRules) {
 TEST(IntegerTextTest, PlainDecimal) {
   EXPECT_EQ(integerText(0), u"0");
   EXPECT_EQ(integerText(37), u"37");
+  EXPECT_EQ(integerText(-1), u"-1");  // the sign at its edge
   EXPECT_EQ(integerText(-12), u"-12");
   EXPECT_EQ(integerText(1000000), u"1000000");
   EXPECT_EQ(integerText(std::numeric_limits<std::int64_t>::min()),
