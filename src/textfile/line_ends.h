@@ -52,8 +52,8 @@ inline std::uint64_t lowByteMaskPortable(const unsigned char* p) {
 }
 
 #if defined(__SSE2__)
-// With SSE2 (every x86-64): one instruction gathers the 16 flags, a third
-// of the work of the multiplies for the same mask.
+// With SSE2 (every x86-64): one instruction gathers the 16 flags that the
+// multiplies add up, for the same mask.
 inline std::uint64_t lowByteMaskSse2(const unsigned char* p) {
   const __m128i limit = _mm_set1_epi8(13);
   std::uint64_t mask = 0;
