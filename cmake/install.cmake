@@ -9,6 +9,11 @@
 include(GNUInstallDirs)
 
 set(tintgrove_packaging ${PROJECT_SOURCE_DIR}/packaging)
+# No real address has been chosen yet: set one when making a release.
+set(TINTGROVE_PACKAGE_MAINTAINER "Tintgrove maintainers <maintainers@tintgrove.invalid>"
+    CACHE STRING "Maintainer field of the Debian package")
+# The Debian revision: the package's own version after the program's.
+set(TINTGROVE_DEB_RELEASE 1)
 set(tintgrove_generated ${PROJECT_BINARY_DIR}/packaging)
 file(GLOB tintgrove_examples CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*.json)
 
@@ -36,21 +41,57 @@ if(WIN32)
   configure_file(${tintgrove_packaging}/README-windows.txt
                  ${tintgrove_generated}/README.txt @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS tintgrove RUNTIME DESTINATION .)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${tintgrove_generated}/LICENSE.txt
+                 @ONLY NEWLINE_STYLE CRLF)
   install(FILES data/hex-bin.txt ${tintgrove_examples}
-                ${tintgrove_generated}/README.txt
+                ${tintgrove_generated}/README.txt ${tintgrove_generated}/LICENSE.txt
           DESTINATION .)
 else()
   set(TINTGROVE_DATA_DIR ${CMAKE_INSTALL_FULL_DATADIR}/tintgrove)
+  set(tintgrove_docdir ${CMAKE_INSTALL_DATADIR}/doc/tintgrove)
+  set(TINTGROVE_DOC_DIR ${CMAKE_INSTALL_FULL_DATADIR}/doc/tintgrove)
   configure_file(${tintgrove_packaging}/tintgrove.1.in
                  ${tintgrove_generated}/tintgrove.1 @ONLY)
+  # The Debian way: a machine-readable copyright holding the licence text
+  # (continuation lines start with a space, an empty line is " ."), and the
+  # changelog of the package.
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE tintgrove_license)
+  string(FIND "${tintgrove_license}" "Permission" tintgrove_start)
+  string(SUBSTRING "${tintgrove_license}" ${tintgrove_start} -1 tintgrove_license)
+  string(STRIP "${tintgrove_license}" tintgrove_license)
+  string(REPLACE "\n\n" "\n.\n" tintgrove_license "${tintgrove_license}")
+  string(REPLACE "\n" "\n " tintgrove_license "${tintgrove_license}")
+  set(TINTGROVE_LICENSE_PARAGRAPHS " ${tintgrove_license}")
+  configure_file(${tintgrove_packaging}/debian-copyright.in
+                 ${tintgrove_generated}/copyright @ONLY)
+  set(TINTGROVE_DEB_VERSION ${PROJECT_VERSION}-${TINTGROVE_DEB_RELEASE})
+  configure_file(${tintgrove_packaging}/debian-changelog.in
+                 ${tintgrove_generated}/changelog.Debian @ONLY)
+  # Compressed as Debian wants them: the most, and no name or time stamp in
+  # the gzip header, so that the same sources give the same bytes.
+  foreach(doc tintgrove.1 changelog.Debian)
+    add_custom_command(OUTPUT ${tintgrove_generated}/${doc}.gz
+      COMMAND gzip -9n -c ${tintgrove_generated}/${doc} > ${tintgrove_generated}/${doc}.gz
+      DEPENDS ${tintgrove_generated}/${doc}
+      COMMENT "Compressing ${doc}" VERBATIM)
+  endforeach()
+  add_custom_target(tintgrove_docs ALL DEPENDS
+    ${tintgrove_generated}/tintgrove.1.gz ${tintgrove_generated}/changelog.Debian.gz)
   install(TARGETS tintgrove RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES data/hex-bin.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/tintgrove)
   install(FILES ${tintgrove_examples}
           DESTINATION ${CMAKE_INSTALL_DATADIR}/tintgrove/examples)
   install(FILES ${tintgrove_packaging}/tintgrove.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${tintgrove_generated}/tintgrove.1
+  install(FILES ${tintgrove_packaging}/tintgrove-mime.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME tintgrove.xml)
+  install(FILES ${tintgrove_generated}/tintgrove.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${tintgrove_packaging}/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tintgrove)
+  install(FILES ${tintgrove_generated}/copyright
+                ${tintgrove_generated}/changelog.Debian.gz
+          DESTINATION ${tintgrove_docdir})
   foreach(size 16 24 32 48 64 128 256)
     install(FILES ${tintgrove_packaging}/icons/tintgrove-${size}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
@@ -71,9 +112,6 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "and writes a POV-Ray include file next to it that declares the gradient"
   "as a color_map. It asks for the file with a dialog (zenity) or in the"
   "terminal, or takes it on the command line.")
-# No real address has been chosen yet: set one when making a release.
-set(TINTGROVE_PACKAGE_MAINTAINER "Tintgrove maintainers <maintainers@tintgrove.invalid>"
-    CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT ${TINTGROVE_PACKAGE_MAINTAINER})
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
@@ -84,8 +122,10 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # The program is linked statically: nothing is needed at run time. The
-  # dialogs need zenity, rendering the result needs POV-Ray.
+  set(CPACK_DEBIAN_PACKAGE_RELEASE ${TINTGROVE_DEB_RELEASE})
+  # What the program needs at run time, as dpkg-shlibdeps finds it in the
+  # binary. The dialogs need zenity, rendering the result needs POV-Ray.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "zenity, povray")
 endif()
 set(CPACK_TINTGROVE_CONFIGURED_PREFIX ${CMAKE_INSTALL_PREFIX})
