@@ -7,6 +7,8 @@ packages=(
   zenity xvfb xauth xdotool xclip imagemagick x11-utils # the desktop dialogs, headless
   g++-mingw-w64-x86-64 wine wine64 fonts-wine           # the Windows build under Wine
   desktop-file-utils man-db unzip icoutils              # the packages and what they hold
+  dpkg-dev lintian shared-mime-info libglib2.0-bin      # the .deb: Depends, lint, MIME, gio
+  wixl msitools                                         # the Windows installer
   strace                                                # the file calls the program makes
   locales libc-l10n                                     # a system reason in another language
 )

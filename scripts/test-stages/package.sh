@@ -18,6 +18,14 @@ rm -f "$build"/tintgrove_*.deb
 (cd "$build" && cpack -G DEB)
 debs=("$build"/tintgrove_*.deb)
 [ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || { echo "cpack made no single .deb"; exit 1; }
+# lintian: no error and no warning (the package's overrides say why a rule
+# does not fit).
+lintian_out=$(lintian --fail-on none "${debs[0]}" 2>&1 | grep -v '^running with root privileges')
+echo "$lintian_out"
+if grep -qE '^[EW]: ' <<<"$lintian_out"; then
+  echo "FAIL lintian reports errors or warnings"
+  exit 1
+fi
 bash "$root/tests/package/deb_install.sh" "${debs[0]}" "$root"
 
 echo "-- Windows zip"

@@ -25,7 +25,11 @@ expected_files=(
   /usr/share/tintgrove/examples/ocean.json
   /usr/share/tintgrove/examples/sunset.json
   /usr/share/applications/tintgrove.desktop
-  /usr/share/man/man1/tintgrove.1
+  /usr/share/mime/packages/tintgrove.xml
+  /usr/share/man/man1/tintgrove.1.gz
+  /usr/share/doc/tintgrove/copyright
+  /usr/share/doc/tintgrove/changelog.Debian.gz
+  /usr/share/lintian/overrides/tintgrove
   /usr/share/icons/hicolor/16x16/apps/tintgrove.png
   /usr/share/icons/hicolor/24x24/apps/tintgrove.png
   /usr/share/icons/hicolor/32x32/apps/tintgrove.png
@@ -60,6 +64,7 @@ installed() {
 }
 
 # --- install ---------------------------------------------------------------
+bash "$root/tests/package/json_default.sh" before "$work/json" || fail "json default, before"
 dpkg_retry -i "$deb" || { echo "FAIL dpkg -i $deb"; exit 1; }
 installed || { echo "FAIL tintgrove not installed after dpkg -i"; exit 1; }
 
@@ -79,32 +84,54 @@ for name in forest ocean sunset; do
     fail "example $name.json differs"
 done
 
-# No dependencies, because the program needs no shared library.
+# Linked against the system's libraries, each of them a dependency of the
+# package (dpkg-shlibdeps found them).
 [ -x /usr/bin/tintgrove ] || fail "/usr/bin/tintgrove not executable"
-readelf -d /usr/bin/tintgrove 2>&1 | grep -q 'no dynamic section' ||
-  fail "/usr/bin/tintgrove is linked dynamically"
-depends=$(dpkg-query -W -f='${Depends}${Pre-Depends}' tintgrove)
-[ -z "$depends" ] || fail "package depends on: $depends"
+readelf -d /usr/bin/tintgrove 2>&1 | grep -q 'NEEDED.*libstdc++' ||
+  fail "/usr/bin/tintgrove is not linked against the shared C++ library"
+depends=$(dpkg-query -W -f='${Depends}' tintgrove)
+for library in libc6 libstdc++6; do
+  grep -qE "(^|, )${library//+/\\+}( |,|\$)" <<<"$depends" || fail "Depends lacks $library: $depends"
+done
 
-# The desktop entry: valid, opens .json files, starts the program in desktop
-# mode with the chosen files.
+# The licence, as Debian reads it, holds the text of LICENSE.
+copyright=/usr/share/doc/tintgrove/copyright
+head -n1 "$copyright" | grep -qF 'copyright-format/1.0' || fail "copyright is not machine-readable"
+grep -qx 'License: Expat' "$copyright" || fail "copyright names no Expat (MIT) licence"
+[ "$(sed -n 's/^ //p' "$copyright" | sed 's/^\.$//')" = "$(sed -n '/^Permission/,$p' "$root/LICENSE")" ] ||
+  fail "the licence text in copyright differs from LICENSE"
+zcat /usr/share/doc/tintgrove/changelog.Debian.gz | head -n1 |
+  grep -qF "tintgrove ($(dpkg-query -W -f='${Version}' tintgrove))" ||
+  fail "changelog.Debian.gz does not start with the package's version"
+
+# The desktop entry: valid, offered for the gradient type of its own (never
+# application/json), starts the program in desktop mode with the chosen
+# files, and its action converts for assumed_gamma 1.0.
 desktop=/usr/share/applications/tintgrove.desktop
 validation=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $validation"
-for line in 'Exec=tintgrove --desktop %F' 'MimeType=application/json;' \
-            'Icon=tintgrove' 'Type=Application'; do
+for line in 'Exec=tintgrove --desktop %F' 'MimeType=application/x-color-gradient+json;' \
+            'Icon=tintgrove' 'Type=Application' 'Actions=srgb;' \
+            '[Desktop Action srgb]' 'Exec=tintgrove --desktop --srgb %F'; do
   grep -qxF "$line" "$desktop" || fail "desktop entry lacks '$line'"
 done
+grep -q 'application/json' "$desktop" && fail "desktop entry claims application/json"
+bash "$root/tests/package/json_default.sh" after "$work/json" "$root" || fail "json default, after"
 
 # The man page: found by name, rendered without warnings, with its sections
 # and the data folder of this prefix.
-[ "$(man -w tintgrove 2>&1)" = /usr/share/man/man1/tintgrove.1 ] ||
+[ "$(man -w tintgrove 2>&1)" = /usr/share/man/man1/tintgrove.1.gz ] ||
   fail "man -w tintgrove: $(man -w tintgrove 2>&1)"
-page=$(MANWIDTH=80 man --warnings -l /usr/share/man/man1/tintgrove.1 2>"$work/man.err")
+page=$(MANWIDTH=80 man --warnings -l /usr/share/man/man1/tintgrove.1.gz 2>"$work/man.err")
 [ -s "$work/man.err" ] && fail "man page warnings: $(cat "$work/man.err")"
 for heading in NAME SYNOPSIS DESCRIPTION OPTIONS FILES 'EXIT STATUS' EXAMPLES; do
   grep -qx "$heading" <<<"$page" || fail "man page lacks $heading"
 done
 grep -q '/usr/share/tintgrove/' <<<"$page" || fail "man page does not name /usr/share/tintgrove/"
+grep -q '0\.004' <<<"$page" && grep -q '0\.998' <<<"$page" ||
+  fail "man page does not give the colour rule's ends (0.004, 0.998)"
+for option in --desktop --srgb --opacity --help --version --; do
+  grep -qE "^ +$option( |\$)" <<<"$page" || fail "man page does not describe $option"
+done
 
 # The icons, each the size its folder says.
 for size in 16 24 32 48 64 128 256; do
@@ -127,6 +154,7 @@ cmp -s "$work/with-table/sunset.inc" "$fixtures/sunset.inc" ||
 # From a folder without the table, the gradient on the command line: the
 # table comes from /usr/share/tintgrove/.
 version=$(dpkg-query -W -f='${Version}' tintgrove)
+version=${version%-*}  # the program's version, without the Debian revision
 version_out=$(cd "$work" && timeout 20 /usr/bin/tintgrove --version </dev/null 2>/dev/null)
 [ $? = 0 ] && grep -qF "$version" <<<"$version_out" ||
   fail "installed program: --version says '$version_out', package $version"
@@ -144,7 +172,12 @@ installed && fail "tintgrove still installed after dpkg -r"
 for path in "${expected_files[@]}"; do
   [ -e "$path" ] && fail "$path left after dpkg -r"
 done
-[ -e /usr/share/tintgrove ] && fail "/usr/share/tintgrove left after dpkg -r"
+for path in /usr/share/tintgrove /usr/share/doc/tintgrove \
+            /usr/share/mime/application/x-color-gradient+json.xml; do
+  [ -e "$path" ] && fail "$path left after dpkg -r"
+done
+grep -q tintgrove /usr/share/applications/mimeinfo.cache 2>/dev/null &&
+  fail "mimeinfo.cache still names tintgrove after dpkg -r"
 
 [ "$failures" = 0 ] && echo "deb install: all checks passed"
 exit "$failures"
