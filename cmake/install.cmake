@@ -41,6 +41,36 @@ if(WIN32)
   configure_file(${tintgrove_packaging}/README-windows.txt
                  ${tintgrove_generated}/README.txt @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS tintgrove RUNTIME DESTINATION .)
+  # The installer: wixl (Debian's wixl package) builds the .msi from the
+  # same files, "cmake --build BUILD --target msi".
+  find_program(TINTGROVE_WIXL wixl)
+  if(TINTGROVE_WIXL)
+    # wixl takes its files by names relative to the folder it runs in: the
+    # installer's files are gathered in one.
+    set(tintgrove_msi_dir ${PROJECT_BINARY_DIR}/msi)
+    set(TINTGROVE_MSI_VERSION ${PROJECT_VERSION})
+    set(TINTGROVE_WXS_EXAMPLES "")
+    set(tintgrove_msi_files ${PROJECT_SOURCE_DIR}/data/hex-bin.txt ${tintgrove_examples}
+        ${tintgrove_generated}/README.txt ${tintgrove_generated}/LICENSE.txt
+        ${tintgrove_packaging}/icons/tintgrove.ico)
+    foreach(example ${tintgrove_examples})
+      get_filename_component(name ${example} NAME)
+      string(APPEND TINTGROVE_WXS_EXAMPLES
+        "            <File Id=\"example_${name}\" Name=\"${name}\" Source=\"${name}\"/>\n")
+    endforeach()
+    configure_file(${tintgrove_packaging}/tintgrove.wxs.in
+                   ${tintgrove_msi_dir}/tintgrove.wxs @ONLY)
+    set(tintgrove_msi ${PROJECT_BINARY_DIR}/tintgrove-${PROJECT_VERSION}-win64.msi)
+    add_custom_command(OUTPUT ${tintgrove_msi}
+      COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:tintgrove> ${tintgrove_msi_files}
+              ${tintgrove_msi_dir}
+      COMMAND ${CMAKE_STRIP} ${tintgrove_msi_dir}/$<TARGET_FILE_NAME:tintgrove>
+      COMMAND ${TINTGROVE_WIXL} -a x64 -o ${tintgrove_msi} tintgrove.wxs
+      WORKING_DIRECTORY ${tintgrove_msi_dir}
+      DEPENDS tintgrove ${tintgrove_msi_dir}/tintgrove.wxs ${tintgrove_msi_files}
+      COMMENT "Building the installer ${tintgrove_msi}" VERBATIM)
+    add_custom_target(msi DEPENDS ${tintgrove_msi})
+  endif()
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${tintgrove_generated}/LICENSE.txt
                  @ONLY NEWLINE_STYLE CRLF)
   install(FILES data/hex-bin.txt ${tintgrove_examples}

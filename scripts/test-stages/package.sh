@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Packages: the committed icons, the Debian package from a Release build in
-# build-package/ installed and removed for real (as root), and the Windows
-# zip from a mingw-w64 build in build-package-win/ (tests/package/).
+# build-package/ checked by lintian, installed and removed for real (as root),
+# and the Windows zip and installer from a mingw-w64 build in
+# build-package-win/, the installer installed, run and removed under Wine
+# (tests/package/).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 start=$SECONDS
@@ -20,8 +22,9 @@ debs=("$build"/tintgrove_*.deb)
 [ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || { echo "cpack made no single .deb"; exit 1; }
 # lintian: no error and no warning (the package's overrides say why a rule
 # does not fit).
-lintian_out=$(lintian --fail-on none "${debs[0]}" 2>&1 | grep -v '^running with root privileges')
-echo "$lintian_out"
+lintian_out=$(lintian --fail-on none "${debs[0]}" 2>&1)
+lintian_out=$(grep -v '^running with root privileges' <<<"$lintian_out" || true)
+echo "lintian: ${lintian_out:-nothing to say}"
 if grep -qE '^[EW]: ' <<<"$lintian_out"; then
   echo "FAIL lintian reports errors or warnings"
   exit 1
@@ -40,6 +43,13 @@ if command -v x86_64-w64-mingw32-g++ >/dev/null; then
   [ ${#zips[@]} = 1 ] && [ -f "${zips[0]}" ] || { echo "cpack made no single .zip"; exit 1; }
   unzip -l "${zips[0]}"
   bash "$root/tests/package/windows_zip.sh" "${zips[0]}" "$root"
+
+  echo "-- Windows installer"
+  rm -f "$build"/tintgrove-*.msi
+  cmake --build "$build" --target msi
+  msis=("$build"/tintgrove-*.msi)
+  [ ${#msis[@]} = 1 ] && [ -f "${msis[0]}" ] || { echo "no single .msi"; exit 1; }
+  bash "$root/tests/package/windows_msi.sh" "${msis[0]}" "$root"
 else
   echo "SKIP: no mingw-w64 compiler"
 fi

@@ -18,7 +18,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 entries=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
-want=$(printf "$folder/%s\n" README.txt forest.json hex-bin.txt ocean.json \
+want=$(printf "$folder/%s\n" LICENSE.txt README.txt forest.json hex-bin.txt ocean.json \
          sunset.json tintgrove.exe | sort)
 [ "$entries" = "$want" ] ||
   fail "zip entries: $(diff <(echo "$want") <(echo "$entries") | grep '^[<>]' | tr '\n' ' ')"
@@ -34,6 +34,9 @@ done
 readme=$dir/README.txt
 [ "$(grep -c $'\r$' "$readme")" = "$(wc -l <"$readme")" ] || fail "README.txt not CR LF throughout"
 head -n1 "$readme" | grep -qF "Tintgrove $version" || fail "README.txt does not name version $version"
+
+[ "$(tr -d '\r' <"$dir/LICENSE.txt")" = "$(cat "$root/LICENSE")" ] || fail "LICENSE.txt is not LICENSE"
+[ "$(grep -c $'\r$' "$dir/LICENSE.txt")" = "$(wc -l <"$dir/LICENSE.txt")" ] || fail "LICENSE.txt not CR LF throughout"
 
 # The program: a GUI executable for 64-bit Windows.
 exe=$dir/tintgrove.exe
