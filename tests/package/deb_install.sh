@@ -84,15 +84,13 @@ for name in forest ocean sunset; do
     fail "example $name.json differs"
 done
 
-# Linked against the system's libraries, each of them a dependency of the
-# package (dpkg-shlibdeps found them).
+# Linked against the system's C library, a dependency of the package
+# (dpkg-shlibdeps found it); the C++ runtime is linked in.
 [ -x /usr/bin/tintgrove ] || fail "/usr/bin/tintgrove not executable"
-readelf -d /usr/bin/tintgrove 2>&1 | grep -q 'NEEDED.*libstdc++' ||
-  fail "/usr/bin/tintgrove is not linked against the shared C++ library"
+readelf -d /usr/bin/tintgrove 2>&1 | grep -q 'NEEDED.*libc\.so' ||
+  fail "/usr/bin/tintgrove is not linked against the shared C library"
 depends=$(dpkg-query -W -f='${Depends}' tintgrove)
-for library in libc6 libstdc++6; do
-  grep -qE "(^|, )${library//+/\\+}( |,|\$)" <<<"$depends" || fail "Depends lacks $library: $depends"
-done
+grep -qE "(^|, )libc6( |,|\$)" <<<"$depends" || fail "Depends lacks libc6: $depends"
 
 # The licence, as Debian reads it, holds the text of LICENSE.
 copyright=/usr/share/doc/tintgrove/copyright
