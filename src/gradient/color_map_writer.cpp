@@ -296,7 +296,7 @@ void writeEntries(LineFile& file, const KeptTexts<Unit>& stops, const HexCodeTab
 void writeLines(LineFile& file, TextView baseName, const Stops& stops,
                 const HexCodeTable& table, Outcome& outcome) {
   Text line = u"//   converted to POV color_map from ";
-  line += baseName;
+  line += commentText(baseName);
   line += u".json";
   file.writeLine(line);
   file.writeLine(u"//   position counts: " + integerText(stops.positionCount()));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -76,6 +77,19 @@ TEST_P(WriteTest, WholeFile) {
             "    [0.000   rgb <0.004, 0.004, 0.004>]\r\n"
             "    [1.000   rgb <0.998, 0.503, 0.004>]\r\n"
             "   }\r\n");
+}
+
+// A name with line ends in it stays inside the first comment line: nothing
+// of it becomes a directive of its own. The declared name is mended apart.
+TEST_P(WriteTest, ANameCannotEndTheFirstComment) {
+  color(u"000000");
+  const Text name = u"a\n#debug \"x\"\r\n\x01\x1F\x7F\tb";
+  ASSERT_TRUE(ColorMapWriter::write(includePath_, name, stops_, table_).written);
+  const std::string text = output();
+  EXPECT_EQ(text.substr(0, text.find("\r\n")),
+            "//   converted to POV color_map from a_#debug \"x\"______b.json");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
+  EXPECT_EQ(text.find("#debug"), text.find("a_#debug") + 2);
 }
 
 TEST_P(WriteTest, MoreColoursThanPositionsAndCodesNotFound) {

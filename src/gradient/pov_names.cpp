@@ -33,4 +33,12 @@ Text declaredName(TextView baseName) {
   return name;
 }
 
+Text commentText(TextView name) {
+  Text text(name);
+  for (char16_t& c : text) {
+    if (c < 0x20 || c == 0x7F) c = u'_';
+  }
+  return text;
+}
+
 }  // namespace tintgrove

@@ -13,4 +13,9 @@ Text declaredName(TextView baseName);
 
 bool isReservedWord(TextView word);
 
+// `name` fit for a line comment: every control character (U+0000 to U+001F
+// and U+007F) becomes "_", so that nothing in a name can end the comment and
+// start a line of its own.
+Text commentText(TextView name);
+
 }  // namespace tintgrove

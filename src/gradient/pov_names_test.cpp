@@ -52,5 +52,17 @@ TEST(PovNamesTest, KeepsExactlyLettersDigitsAndUnderscore) {
   }
 }
 
+// In a comment only the control characters go, each for one "_": a line
+// end, or anything that could pass for one, would end the comment.
+TEST(PovNamesTest, CommentTextHasNoControlCharacters) {
+  for (char16_t c = 0; c < 0x100; ++c) {
+    const bool control = c < 0x20 || c == 0x7F;
+    EXPECT_EQ(commentText(Text{u'a', c, u'b'}), (Text{u'a', control ? u'_' : c, u'b'}))
+        << int(c);
+  }
+  EXPECT_EQ(commentText(u"x\r\n#debug \"hi\"\n"), u"x__#debug \"hi\"_");
+  EXPECT_EQ(commentText(u"\U0001F305 caf\u00E9"), u"\U0001F305 caf\u00E9");
+}
+
 }  // namespace
 }  // namespace tintgrove

@@ -21,7 +21,8 @@ struct Invocation {
 // that a file named "-x.json" can be given.
 Invocation parseCommandLine(const std::vector<Text>& arguments);
 
-// The text of --help and of --version.
+// The text of --help, one per platform (usage_posix.cpp, usage_win32.cpp),
+// and of --version.
 Text usageText();
 Text versionText();
 

@@ -46,5 +46,14 @@ TEST(CommandLineTest, ArgumentsSayWhatToDo) {
   }
 }
 
+TEST(CommandLineTest, VersionInGnuStyle) {
+  EXPECT_EQ(versionText(),
+            u"tintgrove 0.2\n"
+            u"Copyright (c) 2026 the Tintgrove authors\n"
+            u"License: MIT <https://opensource.org/licenses/MIT>\n"
+            u"This is free software: you are free to change and redistribute it.\n"
+            u"There is NO WARRANTY, to the extent permitted by law.\n");
+}
+
 }  // namespace
 }  // namespace tintgrove

@@ -51,6 +51,12 @@ Conversion convert(TextView chosenPath, const TableFile& table) {
   c.tableProblem = table.load.problem;
   c.tableSearched = table.searched;
 
+  // The loaded table is no gradient, by whatever name or link it is chosen.
+  if (platform::sameFile(chosenPath, table.path)) {
+    c.gradientProblem = FileProblem::isTheTable;
+    return c;
+  }
+
   const GradientScanner::Result scanned = GradientScanner::scan(chosenPath);
   c.gradientProblem = scanned.problem;
   c.colorCount = scanned.stops.colorCount();
@@ -86,7 +92,7 @@ int run(Dialogs& dialogs, const std::vector<Text>& tableFolders) {
 
   if (chosenPath.empty()) return dialogs.showNotice(kNoticeTitle, kCancelText, false) ? 0 : 1;
   const Summary summary = summarize(convert(chosenPath, table));
-  if (!dialogs.showNotice(kNoticeTitle, summary.text, summary.exitCode != 0)) return 1;
+  if (!dialogs.showNotice(kNoticeTitle, summary.text, summary.warning)) return 1;
   return summary.exitCode;
 }
 
@@ -100,13 +106,13 @@ int convertFiles(Dialogs& dialogs, const std::vector<Text>& files, bool oneNotic
     if (summary.exitCode != 0) exitCode = 1;
     if (oneNotice) {
       summaries.push_back(std::move(summary));
-    } else if (!dialogs.showNotice(kNoticeTitle, summary.text, summary.exitCode != 0)) {
+    } else if (!dialogs.showNotice(kNoticeTitle, summary.text, summary.warning)) {
       exitCode = 1;
     }
   }
   if (oneNotice) {
     const Summary all = combined(summaries, kSummariesShown);
-    if (!dialogs.showNotice(kNoticeTitle, all.text, all.exitCode != 0)) exitCode = 1;
+    if (!dialogs.showNotice(kNoticeTitle, all.text, all.warning)) exitCode = 1;
   }
   return exitCode;
 }

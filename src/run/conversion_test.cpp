@@ -151,7 +151,7 @@ TEST_F(ConversionRunTest, SummaryLinesForWhatWentWrong) {
        summary({u"sunset-2 v.1.inc created ", u"2 colors in gradient",
                 u"declared as sunset_2_v_1"}),
        0},
-      {"a.js", summary({u".inc not created ", u"0 colors in gradient",
+      {"a.js", summary({u"a.inc not created ", u"0 colors in gradient",
                         (u"cannot open " + folder_.text("a.js") + u": not found").c_str()}),
        1},
   };
@@ -175,12 +175,32 @@ TEST_F(ConversionRunTest, WithoutTheTableNothingIsWritten) {
   EXPECT_EQ(exitCode_, 0);
 }
 
-TEST_F(ConversionRunTest, TheTableItselfIsHeldWhileItIsChosen) {
-  EXPECT_EQ(runWith(folder_.text("hex-bin.txt")),
-            summary({u"hex-bi.inc not created ", u"0 colors in gradient",
-                     (u"cannot open " + folder_.text("hex-bin.txt") +
-                      u": in use by another program").c_str()}));
-  EXPECT_EQ(exitCode_, 1);
+// The table that was loaded is no gradient, by whatever name it is chosen:
+// told by the file's identity, not by a name or a lock.
+TEST_F(ConversionRunTest, TheLoadedTableIsNeverTheGradient) {
+  // A table that holds colour lines would convert if it were scanned.
+  const std::string table = test::standardTable() + "    \"color\": \"#000000\",\r\n";
+  test::writeBytes(folder_.file("hex-bin.txt"), table);
+  std::filesystem::create_hard_link(folder_.file("hex-bin.txt"), folder_.file("linked.json"));
+  for (const char* chosen : {"hex-bin.txt", "linked.json"}) {
+    const Text base = chosen[0] == 'h' ? u"hex-bin" : u"linked";
+    EXPECT_EQ(runWith(folder_.text(chosen)),
+              summary({(base + u".inc not created ").c_str(), u"0 colors in gradient",
+                       (u"cannot open " + folder_.text(chosen) +
+                        u": same file as hex-bin.txt").c_str()}))
+        << chosen;
+    EXPECT_EQ(exitCode_, 1);
+  }
+  EXPECT_EQ(test::fileNames(folder_.path()),
+            (std::vector<std::string>{"hex-bin.txt", "linked.json"}));
+  EXPECT_EQ(test::readBytes(folder_.file("hex-bin.txt")), table);
+  // Another folder's table is a gradient like any other when the working
+  // folder's was loaded.
+  test::ScratchFolder other;
+  test::writeBytes(other.file("hex-bin.txt"), table);
+  EXPECT_EQ(runWith(other.text("hex-bin.txt")),
+            summary({u"hex-bin.inc created ", u"1 colors in gradient", u"declared as hex_bin"}));
+  EXPECT_EQ(exitCode_, 0);
 }
 
 // The include may never take the place of the files it is made from,
@@ -193,7 +213,7 @@ TEST_F(ConversionRunTest, TheIncludeNeverReplacesItsSources) {
   std::filesystem::create_symlink("soft.json", folder_.file("soft.inc"), noLinks);
   test::writeBytes(folder_.file("hard.json"), kSunset);
   std::filesystem::create_hard_link(folder_.file("hard.json"), folder_.file("hard.inc"));
-  test::writeBytes(folder_.file(".inc"), kSunset);
+  test::writeBytes(folder_.file("self.inc"), kSunset);
   test::writeBytes(folder_.file("table.json"), kSunset);
   if (!noLinks) std::filesystem::create_symlink("hex-bin.txt", folder_.file("table.inc"));
   struct Case {
@@ -205,7 +225,7 @@ TEST_F(ConversionRunTest, TheIncludeNeverReplacesItsSources) {
   const Case cases[] = {
       {"soft.json", "soft.inc", u": same file as the gradient", true},
       {"hard.json", "hard.inc", u": same file as the gradient", false},
-      {".inc", ".inc", u": same file as the gradient", false},
+      {"self.inc", "self.inc", u": same file as the gradient", false},
       {"table.json", "table.inc", u": same file as hex-bin.txt", true},
   };
   for (const Case& c : cases) {
@@ -219,7 +239,7 @@ TEST_F(ConversionRunTest, TheIncludeNeverReplacesItsSources) {
   }
   EXPECT_EQ(test::readBytes(folder_.file("soft.json")), kSunset);
   EXPECT_EQ(test::readBytes(folder_.file("hard.json")), kSunset);
-  EXPECT_EQ(test::readBytes(folder_.file(".inc")), kSunset);
+  EXPECT_EQ(test::readBytes(folder_.file("self.inc")), kSunset);
   EXPECT_EQ(test::readBytes(folder_.file("hex-bin.txt")), test::standardTable());
 }
 
@@ -279,6 +299,27 @@ TEST_F(ConversionRunTest, FilesAreConvertedInOrderWithoutAsking) {
   FakeDialogs good(u"not asked");
   EXPECT_EQ(ConversionRun::convertFiles(good, {files[0]}, true, {}), 0);
   EXPECT_EQ(good.warnings, std::vector<bool>{false});
+}
+
+// A written include with a warning line shows the warning icon, in a box of
+// its own and in one for several files; the run still exits 0.
+TEST_F(ConversionRunTest, WarningLinesShowTheWarningIcon) {
+  test::writeBytes(folder_.file("sunset.json"), kSunset);
+  test::writeBytes(folder_.file("bad.json"), "    \"color\": \"#GG0000\",\r\n");
+  FakeDialogs chosen(folder_.text("bad.json"));
+  EXPECT_EQ(ConversionRun::run(chosen, {}), 0);
+  EXPECT_EQ(chosen.warnings, std::vector<bool>{true});
+  FakeDialogs good(folder_.text("sunset.json"));
+  EXPECT_EQ(ConversionRun::run(good, {}), 0);
+  EXPECT_EQ(good.warnings, std::vector<bool>{false});
+
+  const std::vector<Text> files = {folder_.text("sunset.json"), folder_.text("bad.json")};
+  FakeDialogs each(u"not asked");
+  EXPECT_EQ(ConversionRun::convertFiles(each, files, false, {}), 0);
+  EXPECT_EQ(each.warnings, (std::vector<bool>{false, true}));
+  FakeDialogs one(u"not asked");
+  EXPECT_EQ(ConversionRun::convertFiles(one, files, true, {}), 0);
+  EXPECT_EQ(one.warnings, std::vector<bool>{true});
 }
 
 // hex-bin.txt is looked for in the working folder, then in each other folder

@@ -55,22 +55,58 @@ bool isDirectory(const std::string& path) {
 }
 
 // The pieces of "name|pattern" and of "folder\name".
-std::string before(TextView text, char16_t separator) {
+TextView before(TextView text, char16_t separator) {
   const auto at = text.rfind(separator);
-  return textToUtf8(at == TextView::npos ? text : text.substr(0, at));
+  return at == TextView::npos ? text : text.substr(0, at);
 }
-std::string after(TextView text, char16_t separator) {
+TextView after(TextView text, char16_t separator) {
   const auto at = text.rfind(separator);
-  return textToUtf8(at == TextView::npos ? text : text.substr(at + 1));
+  return at == TextView::npos ? text : text.substr(at + 1);
 }
 
 // Each CR of a notice becomes a line break.
-std::string noticeLines(TextView text) {
-  std::string lines = textToUtf8(text);
-  for (char& c : lines) {
-    if (c == '\r') c = '\n';
+Text noticeText(TextView text) {
+  Text lines(text);
+  for (char16_t& c : lines) {
+    if (c == u'\r') c = u'\n';
   }
   return lines;
+}
+std::string noticeLines(TextView text) { return textToUtf8(noticeText(text)); }
+
+// Text for zenity, which refuses an argument that is not valid UTF-8 ("This
+// option is not available") and would leave the notice unseen: each byte of
+// a name that was no UTF-8 (kept as a lone surrogate), any other lone
+// surrogate and a NUL, which an argument cannot carry, shows as U+FFFD.
+std::string shownUtf8(TextView text) {
+  Text shown(text);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const char16_t unit = shown[i];
+    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+    if (high && i + 1 < shown.size() && shown[i + 1] >= 0xDC00 && shown[i + 1] <= 0xDFFF) {
+      ++i;  // a pair: one character
+    } else if (unit == 0 || (unit >= 0xD800 && unit <= 0xDFFF)) {
+      shown[i] = 0xFFFD;
+    }
+  }
+  return textToUtf8(shown);
+}
+
+// A glob pattern that matches in any letter case, as the Windows dialog
+// does: "*.json" becomes "*.[jJ][sS][oO][nN]".
+std::string anyCasePattern(const std::string& pattern) {
+  std::string any;
+  for (const char c : pattern) {
+    const bool lower = c >= 'a' && c <= 'z';
+    const bool upper = c >= 'A' && c <= 'Z';
+    if (!lower && !upper) {
+      any.push_back(c);
+      continue;
+    }
+    const char other = static_cast<char>(lower ? c - 'a' + 'A' : c - 'A' + 'a');
+    any += {'[', lower ? c : other, lower ? other : c, ']'};
+  }
+  return any;
 }
 
 std::string findOnPath(const char* program) {
@@ -385,13 +421,15 @@ class ZenityDialogs : public Dialogs {
     const TextView filter = request.filter;
     // Without a known working directory zenity picks its own folder.
     const auto folder = workingDirectory();
+    // The proposed path is a file name, which zenity takes as bytes.
     const Finished finished = runProgram(
         zenity_,
         {"zenity", "--file-selection",
-         "--title=" + textToUtf8(request.title),
-         "--file-filter=" + before(filter, u'|') + " | " + after(filter, u'|'),
+         "--title=" + shownUtf8(request.title),
+         "--file-filter=" + shownUtf8(before(filter, u'|')) + " | " +
+             anyCasePattern(shownUtf8(after(filter, u'|'))),
          "--filename=" + (folder ? *folder + "/" : std::string()) +
-             after(request.defaultPath, u'\\')});
+             textToUtf8(after(request.defaultPath, u'\\'))});
     if (dialogFailed(finished)) {
       reportFailure(finished);
       return terminal_.askForFile(request);
@@ -406,8 +444,8 @@ class ZenityDialogs : public Dialogs {
     // Without markup zenity shows the text as it is: no entities, no
     // backslash escapes, so a file name needs no quoting.
     const Finished finished = runProgram(
-        zenity_, {"zenity", warning ? "--warning" : "--info", "--title=" + textToUtf8(title),
-                  "--no-markup", "--text=" + noticeLines(text)});
+        zenity_, {"zenity", warning ? "--warning" : "--info", "--title=" + shownUtf8(title),
+                  "--no-markup", "--text=" + shownUtf8(noticeText(text))});
     // The outcome must not be lost when the desktop dialog fails.
     if (!dialogFailed(finished)) return true;
     reportFailure(finished);

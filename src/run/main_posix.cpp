@@ -87,5 +87,9 @@ int main(int argc, char** argv) {
   // Past a file size limit a write must fail and be reported, not end the
   // run with a truncated include.
   std::signal(SIGXFSZ, SIG_IGN);
+  // An ignored SIGCHLD, inherited from whoever started the program, would
+  // make the system reap zenity itself: its answer would be lost to a
+  // waitpid that fails.
+  std::signal(SIGCHLD, SIG_DFL);
   return start(argc, argv);
 }

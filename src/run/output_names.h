@@ -8,7 +8,9 @@ namespace tintgrove {
 struct OutputNames {
   Text folderPart;   // up to and including the last separator
   Text filePart;     // after it
-  Text baseName;     // filePart without its last five characters (".json")
+  // filePart without ".json" (in any letter case), else without its last
+  // extension; a leading "." is part of the name.
+  Text baseName;
   Text includePath;  // folderPart + baseName + ".inc"
 };
 

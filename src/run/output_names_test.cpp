@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 namespace tintgrove {
 namespace {
 
@@ -18,8 +20,8 @@ TEST(OutputNamesTest, SplitAtTheLastSeparator) {
       // Only "/" separates folders on POSIX: a backslash is part of the name.
       {u"/", u"/x/a\\b.json", u"/x/", u"a\\b.json", u"a\\b", u"/x/a\\b.inc"},
       {u"\\/", u"/x/a\\b.json", u"/x/a\\", u"b.json", u"b", u"/x/a\\b.inc"},
-      {u"/", u"/x/colors.txt", u"/x/", u"colors.txt", u"color", u"/x/color.inc"},
-      {u"/", u"/x/a.js", u"/x/", u"a.js", u"", u"/x/.inc"},
+      {u"/", u"/x/colors.txt", u"/x/", u"colors.txt", u"colors", u"/x/colors.inc"},
+      {u"/", u"/x/a.js", u"/x/", u"a.js", u"a", u"/x/a.inc"},
       {u"/", u"plain.json", u"", u"plain.json", u"plain", u"plain.inc"},
       {u"/", u"", u"", u"", u"", u".inc"},
   };
@@ -29,6 +31,48 @@ TEST(OutputNamesTest, SplitAtTheLastSeparator) {
     EXPECT_EQ(names.filePart, c.file);
     EXPECT_EQ(names.baseName, c.base);
     EXPECT_EQ(names.includePath, c.include);
+  }
+}
+
+// ".json" in any case goes; any other name loses its last extension, never
+// more, so the include cannot take the name of an unrelated file. The same
+// rule on every build: the table runs with both sets of separators.
+TEST(OutputNamesTest, TheIncludeIsNamedAfterTheFile) {
+  struct Case {
+    const char16_t* file;
+    const char16_t* base;
+  };
+  const Case cases[] = {
+      {u"sunset.json", u"sunset"},
+      {u"SUNSET.JSON", u"SUNSET"},
+      {u"Sunset.Json", u"Sunset"},
+      {u"sunset.jSoN", u"sunset"},
+      {u"colors.txt", u"colors"},
+      {u"sunset", u"sunset"},
+      {u"a.js", u"a"},
+      {u"a.json", u"a"},
+      {u"sunset.json.bak", u"sunset.json"},
+      {u"sunset.bak.json", u"sunset.bak"},
+      {u"notes", u"notes"},
+      {u"my.sun set.txt", u"my.sun set"},
+      {u"a.", u"a"},
+      {u"sun\u00e9.JSON", u"sun\u00e9"},
+      // A leading dot starts a hidden name, not an extension; ".json" alone
+      // still loses its five characters.
+      {u".hidden", u".hidden"},
+      {u".hidden.txt", u".hidden"},
+      {u"..", u"."},
+      {u".json", u""},
+      {u".JSON", u""},
+      {u"json", u"json"},
+      {u"", u""},
+  };
+  for (const char16_t* separators : {u"/", u"\\/"}) {
+    for (const Case& c : cases) {
+      const OutputNames names = outputNames(Text(u"/d/") + c.file, separators);
+      EXPECT_EQ(names.baseName, c.base) << test::shown(c.file);
+      EXPECT_EQ(names.includePath, Text(u"/d/") + c.base + u".inc") << test::shown(c.file);
+    }
   }
 }
 

@@ -62,14 +62,17 @@ Summary summarize(const Conversion& c) {
   if (c.gradientProblem == FileProblem::none && c.colorCount == 0) {
     lines.add(u"no color stops found in " + c.names.filePart);
   }
+  bool warned = !created;
   if (created && c.written.codesNotFound > 0) {
     lines.add(integerText(c.written.codesNotFound) + u" color codes not found in hex-bin.txt");
+    warned = true;
   }
   if (created && c.colorCount > kPovRayColorLimit) {
     lines.add(u"POV-Ray accepts at most 256 colors per color_map");
+    warned = true;
   }
   // A conversion has done its job only with an include in place.
-  return {lines.text(), created ? 0 : 1};
+  return {lines.text(), created ? 0 : 1, warned};
 }
 
 Summary combined(const std::vector<Summary>& summaries, std::size_t shown) {
@@ -80,6 +83,7 @@ Summary combined(const std::vector<Summary>& summaries, std::size_t shown) {
   for (std::size_t i = 0; i < summaries.size(); ++i) {
     const Summary& summary = summaries[i];
     if (summary.exitCode != 0) all.exitCode = 1;
+    if (summary.warning) all.warning = true;
     if (i >= shown) {
       failedUnshown += summary.exitCode != 0;
       continue;

@@ -28,6 +28,9 @@ struct Conversion {
 struct Summary {
   Text text;  // lines ended by a lone CR
   int exitCode = 0;
+  // Shown with the warning icon: a failure, or an include written with a
+  // warning line (codes not found, too many colours) that still exits 0.
+  bool warning = false;
 };
 
 // A pure function of the outcome: no file, no dialog.
@@ -35,7 +38,7 @@ Summary summarize(const Conversion& conversion);
 
 // The summaries of several conversions in one notice, under one banner, an
 // empty line between them; past `shown` of them, a count of the rest. The
-// exit code is 1 when any of them is.
+// exit code is 1 when any of them is, and it is a warning when any is.
 Summary combined(const std::vector<Summary>& summaries, std::size_t shown);
 
 }  // namespace tintgrove

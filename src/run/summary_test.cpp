@@ -128,6 +128,41 @@ TEST(SummaryTest, SeveralSummariesInOneNotice) {
   EXPECT_EQ(hidden.exitCode, 1);
 }
 
+// The warning icon goes with a failure and with a warning line under an
+// include that was written; the exit code stays that of the write.
+TEST(SummaryTest, WarningLinesAndFailuresAreWarnings) {
+  struct Case {
+    const char* name;
+    Given given;
+    int exitCode;
+    bool warning;
+  };
+  const Case cases[] = {
+      {"created", {}, 0, false},
+      {"256 colours", {.colors = 256}, 0, false},
+      {"codes not found", {.notFound = 1}, 0, true},
+      {"257 colours", {.colors = 257}, 0, true},
+      {"write failed", {.written = false, .writeProblem = FileProblem::diskFull}, 1, true},
+      {"no stops", {.colors = 0, .attempted = false, .written = false}, 1, true},
+      {"gradient is the table", {.gradient = FileProblem::isTheTable, .colors = 0,
+                                 .attempted = false, .written = false}, 1, true},
+  };
+  for (const Case& c : cases) {
+    const Summary summary = summarize(conversion(c.given));
+    EXPECT_EQ(summary.exitCode, c.exitCode) << c.name;
+    EXPECT_EQ(summary.warning, c.warning) << c.name;
+  }
+  const Summary good = summarize(conversion({}));
+  const Summary warned = summarize(conversion({.notFound = 2}));
+  const Summary failed = summarize(conversion({.written = false}));
+  EXPECT_FALSE(combined({good, good}, 8).warning);
+  EXPECT_TRUE(combined({good, warned}, 8).warning);
+  EXPECT_EQ(combined({good, warned}, 8).exitCode, 0);
+  EXPECT_TRUE(combined({good, failed}, 8).warning);
+  // One past those shown counts all the same.
+  EXPECT_TRUE(combined({good, warned}, 1).warning);
+}
+
 // Each reason the platform can give reads as its own short text after the
 // "cannot" line; "other" and "none" add nothing.
 TEST(SummaryTest, EachReasonHasItsText) {

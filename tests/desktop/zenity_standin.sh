@@ -34,7 +34,7 @@ fail() { echo "FAIL $case: $*"; failures=$((failures + 1)); }
 
 banner="Tintgrove 0.2  orlavex 03.20.2026"
 selection=("$work/bin/zenity" --file-selection "--title=Open .json file - v.02"
-           "--file-filter=json (*.json) | *.json" "--filename=$data/file.json")
+           "--file-filter=json (*.json) | *.[jJ][sS][oO][nN]" "--filename=$data/file.json")
 # info TEXT [KIND]: the call of a notice; a failure is a --warning.
 info() { printf '%s\0' "$work/bin/zenity" "--${2:-info}" --title=Info: --no-markup "--text=$1"; }
 
@@ -114,7 +114,8 @@ expect_info 2 "$banner"$'\n'"$name.inc created "$'\n'"2 colors in gradient"$'\n'
 [ "$(sed -n 6p "$data/$name.inc")" = $'#declare a_b__i__q_ = \r' ] ||
   fail "declared name: $(sed -n 6p "$data/$name.inc" | od -c | head -2)"
 
-# A name that is not UTF-8 comes back to the same file.
+# A name that is not UTF-8 comes back to the same file; zenity, which takes
+# only UTF-8 text, is shown each byte that is none as U+FFFD.
 name=$'\xff\xfe-'
 start "a path that is not UTF-8"
 cp "$fixtures/sunset.json" "$data/$name.json"
@@ -123,6 +124,44 @@ answer path "$data/$name.json"
 launch :7 "" ""
 expect_code 0
 [ -e "$data/$name.inc" ] || fail "include file of a non-UTF-8 name"
+expect_calls 2
+expect_info 2 "$banner"$'\n'$'\ufffd\ufffd'"-.inc created "$'\n'"2 colors in gradient"$'\n'"declared as ___"$'\n'
+# Valid UTF-8 around it is kept as it is; an encoded surrogate is no UTF-8.
+name=$'gr\u00fcn \xed\xa0\x80\xc3'
+start "a name with UTF-8 and bytes that are none"
+cp "$fixtures/sunset.json" "$data/$name.json"
+answer status 0
+answer path "$data/$name.json"
+launch :7 "" ""
+expect_code 0
+[ -e "$data/$name.inc" ] || fail "include file of a non-UTF-8 name"
+expect_info 2 "$banner"$'\n'$'gr\u00fcn \ufffd\ufffd\ufffd\ufffd'".inc created "$'\n'"2 colors in gradient"$'\n'"declared as gr_n_____"$'\n'
+
+# A created include with a warning line shows the warning icon; the run
+# still succeeded.
+start "codes not found"
+printf '    "color": "#GG0000",\r\n' >"$data/odd.json"
+answer status 0
+answer path "$data/odd.json"
+launch :7 "" ""
+expect_code 0
+expect_info 2 "$banner"$'\n'"odd.inc created "$'\n'"1 colors in gradient"$'\n'"1 color codes not found in hex-bin.txt"$'\n' warning
+[ -s "$data/odd.inc" ] || fail "no include file"
+
+# Started by a program that ignores SIGCHLD (inherited across exec): zenity
+# must still be waited for and its answer used, not asked again.
+start "SIGCHLD ignored by the caller"
+rm -f "$data/sunset.inc"
+answer status 0
+answer path "$data/sunset.json"
+(cd "$data" && DISPLAY=:7 timeout 20 env --ignore-signal=CHLD "$bin" </dev/null \
+   >"$work/stdout" 2>"$work/stderr")
+code=$?
+expect_code 0
+expect_calls 2
+expect_info 2 "$banner"$'\n'"sunset.inc created "$'\n'"2 colors in gradient"$'\n'
+cmp -s "$data/sunset.inc" "$fixtures/sunset.inc" || fail "include bytes"
+[ -s "$work/stderr" ] && fail "standard error: $(cat "$work/stderr")"
 
 # zenity reads no backslash escapes in a text without markup, so a
 # backslash goes to it as it is (and here it is part of the file name).

@@ -164,6 +164,21 @@ printf '%s\n' "$banner" "second.inc created " "2 colors in gradient" "" \
   "none.inc not created " "0 colors in gradient" "cannot open $work/none.json: not found" |
   cmp -s - "$tmp/notice" || { fail "notice text"; od -c "$tmp/notice" | head -20; }
 
+# A file name that is not UTF-8: zenity takes only UTF-8 text, so the box
+# shows each such byte as U+FFFD instead of failing and leaving the summary
+# on a standard output nobody sees.
+case="a name that is not UTF-8"
+name=$'dawn \xff\xfe'
+cp "$fixtures/sunset.json" "$work/$name.json"
+start_program --desktop "$work/$name.json"
+read_notice "$tmp/notice"
+finish_program
+[ "$code" = 0 ] || fail "exit code $code, want 0"
+[ -e "$work/$name.inc" ] || fail "no include file"
+printf '%s\n' "$banner" $'dawn \ufffd\ufffd.inc created ' "2 colors in gradient" \
+  "declared as dawn___" | cmp -s - "$tmp/notice" || { fail "notice text"; od -c "$tmp/notice" | head; }
+[ -s "$tmp/stdout" ] && fail "output on the terminal: $(cat "$tmp/stdout")"
+
 case="cancel"
 start_program
 if id=$(wait_window '^Open \.json file - v\.02$'); then

@@ -58,9 +58,16 @@ code=$?
 [ "$code" = 0 ] || fail "--help: exit $code"
 grep -q '^Usage: tintgrove' "$work/out" && grep -q 'hex-bin.txt' "$work/out" &&
   grep -q 'Exit status' "$work/out" || fail "--help: $(cat "$work/out")"
+grep -qx -- '  --srgb      write srgb colours, for scenes with assumed_gamma 1.0' "$work/out" ||
+  fail "--help: no --srgb line"
+# GNU style, the version as the project declares it.
+version=$(sed -n 's/^project(Tintgrove VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 timeout 20 "$bin" --version >"$work/out" 2>"$work/err" </dev/null
 code=$?
-printf 'tintgrove 0.2\n' >"$work/want"
+printf '%s\n' "tintgrove $version" "Copyright (c) 2026 the Tintgrove authors" \
+  "License: MIT <https://opensource.org/licenses/MIT>" \
+  "This is free software: you are free to change and redistribute it." \
+  "There is NO WARRANTY, to the extent permitted by law." >"$work/want"
 check "--version" 0 "$work/want"
 # Neither may look successful when its text cannot be written.
 for option in --help --version; do

@@ -52,10 +52,10 @@ run "a directory" "$work/folder.json" \
 mkfifo "$work/pipe.json"
 run "a FIFO" "$work/pipe.json" \
   "$(notice "pipe.inc not created " 0 "cannot open $work/pipe.json: not a regular file")" 1
-run "/dev/zero" /dev/zero "$(notice ".inc not created " 0 "cannot open /dev/zero: not a regular file")" 1
+run "/dev/zero" /dev/zero "$(notice "zero.inc not created " 0 "cannot open /dev/zero: not a regular file")" 1
 run "/dev/urandom" /dev/urandom \
-  "$(notice "ur.inc not created " 0 "cannot open /dev/urandom: not a regular file")" 1
-[ -e /dev/.inc ] || [ -e /dev/ur.inc ] && fail "a file was written into /dev"
+  "$(notice "urandom.inc not created " 0 "cannot open /dev/urandom: not a regular file")" 1
+[ -e /dev/zero.inc ] || [ -e /dev/urandom.inc ] && fail "a file was written into /dev"
 [ -e "$work/folder.inc" ] || [ -e "$work/pipe.inc" ] && fail "an include file was written"
 [ -d "$work/folder.json" ] && [ -p "$work/pipe.json" ] || fail "directory or FIFO changed"
 

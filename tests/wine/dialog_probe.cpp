@@ -2,6 +2,9 @@
 // dialogs by their titles and reads or fills them.
 //
 //   dialog_probe notice SECONDS       prints the text of the "Info:" box
+//   dialog_probe icon SECONDS         prints "icon" when that box shows an
+//                                     icon (the program asks for one only
+//                                     with a warning), else "none"
 //   dialog_probe file-box SECONDS     prints the file name box and the type
 //                                     list of the open-file dialog
 //   dialog_probe choose SECONDS PATH  puts PATH into the file name box and
@@ -24,6 +27,8 @@ constexpr wchar_t kDialogClass[] = L"#32770";
 constexpr wchar_t kOpenTitle[] = L"Open .json file - v.02";
 constexpr wchar_t kNoticeTitle[] = L"Info:";
 constexpr int kNoticeText = 0xFFFF;  // the static control of a message box
+// The icon's static control: Wine's (stc1) and Windows' own.
+constexpr int kNoticeIcons[] = {0x0440, 0x0014};
 constexpr int kFileNameBox = 1148;   // cmb13 of the explorer-style dialog
 constexpr int kFileTypeList = 1136;  // cmb1
 
@@ -70,7 +75,7 @@ void print(const std::wstring& text) {
 }
 
 int usage() {
-  ::fputws(L"usage: dialog_probe notice|file-box SECONDS | choose SECONDS PATH\n",
+  ::fputws(L"usage: dialog_probe notice|icon|file-box SECONDS | choose SECONDS PATH\n",
            stderr);
   return 64;
 }
@@ -88,6 +93,18 @@ int wmain(int argc, wchar_t** argv) {
     HWND text = waitForControl(kNoticeTitle, kNoticeText, milliseconds, nullptr);
     if (text == nullptr) return 2;
     print(windowText(text));
+    return 0;
+  }
+  if (command == L"icon" && argc == 3) {
+    HWND box = nullptr;
+    if (waitForControl(kNoticeTitle, kNoticeText, milliseconds, &box) == nullptr) return 2;
+    bool shown = false;
+    for (const int id : kNoticeIcons) {
+      HWND icon = ::GetDlgItem(box, id);
+      shown = shown || (icon != nullptr && ::IsWindowVisible(icon) &&
+                        ::SendMessageW(icon, STM_GETICON, 0, 0) != 0);
+    }
+    print(shown ? L"icon" : L"none");
     return 0;
   }
   if (command == L"file-box" && argc == 3) {

@@ -155,12 +155,17 @@ dialog_ready() {
   return 1
 }
 
-# finish EXPECTED-TEXT EXPECTED-EXIT: reads the notice, dismisses it with
-# Return and checks how the program ended.
+# finish EXPECTED-TEXT EXPECTED-EXIT [ICON]: reads the notice (and, when
+# ICON is given, whether it shows an icon: "icon" or "none"), dismisses it
+# with Return and checks how the program ended.
 finish() {
-  local expected=$1 expected_code=$2 text id code
+  local expected=$1 expected_code=$2 expected_icon=${3:-} text id code icon
   text=$(probe notice 30; printf x)
   text=${text%x}
+  if [ -n "$expected_icon" ]; then
+    icon=$(probe icon 30)
+    [ "$icon" = "$expected_icon" ] || case_failed "icon: $icon, want $expected_icon"
+  fi
   # Compared while the box is still up, so that a failure shows it.
   if [ "$text" != "$expected" ]; then
     case_failed "notice differs"
@@ -195,7 +200,7 @@ WINEDEBUG=-all,+loaddll start happy-path
 cp "$fixtures/sunset.json" "$case_dir/"
 if dialog_ready; then
   type_path "$(windows_path "$case_dir/sunset.json")"
-  finish "$banner"$'\r'"sunset.inc created "$'\r'"2 colors in gradient"$'\r' 0
+  finish "$banner"$'\r'"sunset.inc created "$'\r'"2 colors in gradient"$'\r' 0 none
   cmp -s "$case_dir/sunset.inc" "$fixtures/sunset.inc" ||
     case_failed "sunset.inc differs from $fixtures/sunset.inc"
   grep -q 'common-controls_6595b64144ccf1df_6\.0\.[^\\]*\\\\COMCTL32\.dll' \
@@ -264,30 +269,46 @@ else
 fi
 
 # Files given as arguments, as drag and drop, "Open with" and "Send to" give
-# them: no dialog, one message box with every summary. An include whose name
-# is a device's is not written ("auxcolor" loses its last five characters
-# and makes aux.inc), a mended name is told, an existing include is replaced,
-# and a relative path is taken from the working folder.
+# them: no dialog, one message box with every summary, a warning since one
+# failed. The include is named by the same rule as on Linux: ".json" in any
+# case, else the last extension, goes. A gradient whose name is a device's
+# ("aux.txt") is not read and its include, aux.inc, is not written (an
+# include's name is a device's only when its gradient's is), a mended name is
+# told, an existing include is replaced, and a relative path is taken from
+# the working folder.
 # The case's own folder holds the gradients (start adds the table).
 mkdir -p "$work/arguments"
-for name in sunset.json "sunset-2 v.1.json" auxcolor; do
+for name in sunset.json "sunset-2 v.1.json" aux.txt colors.txt Dawn.JSON sunset.json.bak; do
   cp "$fixtures/sunset.json" "$work/arguments/$name"
 done
 printf 'old include\r\n' >"$work/arguments/sunset.inc"
 folder=$(windows_path "$work/arguments")
-start arguments "$folder\\sunset.json" "$folder\\missing.json" "$folder\\auxcolor" \
-  "sunset-2 v.1.json"
+start arguments "$folder\\sunset.json" "$folder\\missing.json" "$folder\\aux.txt" \
+  "sunset-2 v.1.json" colors.txt Dawn.JSON sunset.json.bak
 finish "$banner"$'\r'"sunset.inc created "$'\r'"2 colors in gradient"$'\r'$'\r'\
 "missing.inc not created "$'\r'"0 colors in gradient"$'\r'"cannot open $folder\\missing.json: not found"$'\r'$'\r'\
-"aux.inc not created "$'\r'"2 colors in gradient"$'\r'"cannot write $folder\\aux.inc: not a regular file"$'\r'$'\r'\
-"sunset-2 v.1.inc created "$'\r'"2 colors in gradient"$'\r'"declared as sunset_2_v_1"$'\r' 1
+"aux.inc not created "$'\r'"0 colors in gradient"$'\r'"cannot open $folder\\aux.txt: not a regular file"$'\r'$'\r'\
+"sunset-2 v.1.inc created "$'\r'"2 colors in gradient"$'\r'"declared as sunset_2_v_1"$'\r'$'\r'\
+"colors.inc created "$'\r'"2 colors in gradient"$'\r'$'\r'\
+"Dawn.inc created "$'\r'"2 colors in gradient"$'\r'$'\r'\
+"sunset.json.inc created "$'\r'"2 colors in gradient"$'\r'"declared as sunset_json"$'\r' 1 icon
 cmp -s "$work/arguments/sunset.inc" "$fixtures/sunset.inc" ||
   case_failed "sunset.inc not replaced by the include"
 [ -s "$work/arguments/sunset-2 v.1.inc" ] || case_failed "the relative path's include not written"
+for name in colors Dawn sunset.json; do
+  [ -s "$work/arguments/$name.inc" ] || case_failed "$name.inc not written"
+done
 [ -e "$work/arguments/aux.inc" ] && case_failed "aux.inc written"
-[ -z "$(ls "$work/arguments" | grep -v -e '\.json$' -e '\.inc$' -e '^auxcolor$' -e '^hex-bin\.txt$' \
+[ -z "$(ls "$work/arguments" | grep -v -e '\.json$' -e '\.inc$' -e '^aux\.txt$' -e '^hex-bin\.txt$' \
+        -e '^colors\.txt$' -e '^Dawn\.JSON$' -e '^sunset\.json\.bak$' \
         -e '^stdout$' -e '^stderr$' -e '^probe\.log$')" ] ||
   case_failed "files left beside the includes: $(ls "$work/arguments")"
+
+# A written include with a warning line: the warning icon, exit code 0.
+mkdir -p "$work/codes-not-found"
+printf '    "color": "#GG0000",\r\n' >"$work/codes-not-found/odd.json"
+start codes-not-found odd.json
+finish "$banner"$'\r'"odd.inc created "$'\r'"1 colors in gradient"$'\r'"1 color codes not found in hex-bin.txt"$'\r' 0 icon
 
 [ "$failures" = 0 ] || { echo "wine e2e: $failures failures (files in $work)"; exit 1; }
 echo "wine e2e: all cases passed"
