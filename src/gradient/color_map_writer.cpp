@@ -323,7 +323,12 @@ void writeEntries(LineFile& file, const KeptTexts<Unit>& stops, const HexCodeTab
   ChannelText notFound[3];
   std::conditional_t<std::is_same_v<Unit, unsigned char>, ByteEntries<M>, TextEntries<M>>
       entries(file);
-  [[maybe_unused]] Transmits transmits(stops.opacities);
+  // Only the modes with a transmit look at the opacities.
+  struct NoTransmits {
+    explicit NoTransmits(const BlockList<double>&) {}
+  };
+  [[maybe_unused]] std::conditional_t<M::transmit, Transmits, NoTransmits> transmits(
+      stops.opacities);
   // Walked in step with the colours.
   auto nextPosition = stops.positions.begin();
   const auto positionsEnd = stops.positions.end();
