@@ -25,8 +25,8 @@ struct ChannelText {
   char bytes[8] = {};
   std::size_t size = 0;
 
-  static ChannelText of(float channelInteger) {
-    const Text text = channelNumberText(channelInteger);
+  static ChannelText of(float channelInteger) { return of(channelNumberText(channelInteger)); }
+  static ChannelText of(const Text& text) {
     ChannelText channel;
     channel.size = std::min(text.size(), sizeof channel.bytes);
     std::copy_n(text.begin(), channel.size, channel.bytes);
@@ -35,9 +35,9 @@ struct ChannelText {
   std::string_view view() const { return std::string_view(bytes, size); }
 };
 
-// The longest entry line: nine pieces, the position seven bytes at most and
-// a channel eight.
-constexpr std::size_t kMostEntryBytes = 5 + 7 + 8 + 3 * 8 + 2 * 2 + 2;
+// The longest entry line: eleven pieces, the position seven bytes at most,
+// the keyword's piece ten ("   srgbt <") and a channel eight.
+constexpr std::size_t kMostEntryBytes = 5 + 7 + 10 + 4 * 8 + 3 * 2 + 2;
 
 // One entry line put together as the code page's bytes at `out`, where the
 // kept texts are the file's bytes: a million of them cost no allocation.
@@ -51,7 +51,7 @@ class BytePen {
   // The fixed pieces, ASCII and so their own bytes.
   template <std::size_t N>
   void put(const char (&literal)[N]) {
-    static_assert(N - 1 <= 8);
+    static_assert(N - 1 <= 10);
     std::memcpy(out_, literal, N - 1);
     out_ += N - 1;
   }
@@ -99,25 +99,54 @@ class TextLine {
   Text text_;
 };
 
-// The channel texts of one entry, red, green and blue.
-using Channels = std::array<const ChannelText*, 3>;
+// The channel texts of one entry, red, green and blue, and its transmit in
+// the modes that write one.
+struct Channels {
+  std::array<const ChannelText*, 3> rgb;
+  const ChannelText* transmit = nullptr;
+};
 
-// "    [0.250   rgb <0.109, 0.109, 0.230>]": nine pieces.
-template <class Line, class Position>
+// The colour mode as types, so that each mode's loop is compiled on its own
+// and the default one holds nothing of the others.
+template <bool kSrgb, bool kTransmit>
+struct Mode {
+  static constexpr bool transmit = kTransmit;
+  static constexpr auto& keyword() {
+    if constexpr (kSrgb && kTransmit) {
+      return "   srgbt <";
+    } else if constexpr (kSrgb) {
+      return "   srgb <";
+    } else if constexpr (kTransmit) {
+      return "   rgbt <";
+    } else {
+      return "   rgb <";
+    }
+  }
+};
+using RgbMode = Mode<false, false>;
+
+// "    [0.250   rgb <0.109, 0.109, 0.230>]": nine pieces, and two more
+// for a transmit: "    [0.250   srgbt <0.109, 0.109, 0.230, 0.500>]".
+template <class M, class Line, class Position>
 void putEntry(Line& line, const Position& position, const Channels& channels) {
   line.put("    [");
   line.put(position);
-  line.put("   rgb <");
-  line.put(*channels[0]);
+  line.put(M::keyword());
+  line.put(*channels.rgb[0]);
   line.put(", ");
-  line.put(*channels[1]);
+  line.put(*channels.rgb[1]);
   line.put(", ");
-  line.put(*channels[2]);
+  line.put(*channels.rgb[2]);
+  if constexpr (M::transmit) {
+    line.put(", ");
+    line.put(*channels.transmit);
+  }
   line.put(">]");
 }
 
 // The entries of the file's bytes go straight into the file's buffer, as
 // many as it has room for, and the file takes them all at once.
+template <class M>
 class ByteEntries {
  public:
   explicit ByteEntries(LineFile& file) : file_(file), room_(file.lineRoom()) {}
@@ -130,14 +159,14 @@ class ByteEntries {
       if (kMostEntryBytes + 2 > room_.size()) {
         // Near the buffer's end: writeLineBytes tells what goes out when.
         ByteLine line;
-        putEntry(line, position, channels);
+        putEntry<M>(line, position, channels);
         file_.writeLineBytes(line.view());
         room_ = file_.lineRoom();
         return;
       }
     }
     BytePen pen(room_.data() + used_);
-    putEntry(pen, position, channels);
+    putEntry<M>(pen, position, channels);
     pen.put("\r\n");
     used_ += pen.size();
   }
@@ -154,12 +183,13 @@ class ByteEntries {
 };
 
 // Entries of characters, each a line of text.
+template <class M>
 class TextEntries {
  public:
   explicit TextEntries(LineFile& file) : file_(file) {}
   void write(const TextPrefix<7>& position, const Channels& channels) {
     TextLine line;
-    putEntry(line, position, channels);
+    putEntry<M>(line, position, channels);
     file_.writeLine(line.view());
   }
   void finish() {}
@@ -218,9 +248,9 @@ bool usualChannels(ByteView color, const HexCodeTable& table, const ChannelTexts
                                  table.lineOfKnownAsciiPair(c[2], c[3]),
                                  table.lineOfKnownAsciiPair(c[4], c[5])};
   if ((lines[0] == 0) | (lines[1] == 0) | (lines[2] == 0)) return false;
-  channels = {&texts[static_cast<std::size_t>(lines[0])],
-              &texts[static_cast<std::size_t>(lines[1])],
-              &texts[static_cast<std::size_t>(lines[2])]};
+  channels.rgb = {&texts[static_cast<std::size_t>(lines[0])],
+                  &texts[static_cast<std::size_t>(lines[1])],
+                  &texts[static_cast<std::size_t>(lines[2])]};
   return true;
 }
 
@@ -241,18 +271,47 @@ template <class View>
     const std::size_t start = std::min(2 * channel, color.size());
     const View code(color.data() + start, std::min<std::size_t>(color.size() - start, 2));
     if (const std::int64_t tableLine = lineOfCode(table, code, scratch); tableLine >= 1) {
-      channels[channel] = &texts[static_cast<std::size_t>(tableLine)];
+      channels.rgb[channel] = &texts[static_cast<std::size_t>(tableLine)];
     } else {
       ++outcome.codesNotFound;
       notFound[channel] = notFoundText(code, scratch);
-      channels[channel] = &notFound[channel];
+      channels.rgb[channel] = &notFound[channel];
     }
   }
   return channels;
 }
 
+// The transmits of a stop's opacities, in step with the colours: a stop
+// without one, or whose opacity is no number from 0 to 1, is opaque.
+class Transmits {
+ public:
+  explicit Transmits(const BlockList<double>& opacities)
+      : next_(opacities.begin()), end_(opacities.end()) {}
+  const ChannelText* next(Outcome& outcome) {
+    if (next_ == end_) return &opaque_;
+    const double opacity = *next_;
+    ++next_;
+    if (!isOpacity(opacity)) {
+      ++outcome.opacitiesNotRead;
+      return &opaque_;
+    }
+    // Most stops of a gradient share one opacity: it is formatted once.
+    if (!(opacity == last_)) {
+      last_ = opacity;
+      text_ = ChannelText::of(transmitText(opacity));
+    }
+    return &text_;
+  }
+
+ private:
+  BlockList<double>::const_iterator next_, end_;
+  ChannelText opaque_ = ChannelText::of(transmitText(1.0));
+  double last_ = 1.0;
+  ChannelText text_ = opaque_;
+};
+
 // The entries of the kept texts, whether bytes or characters.
-template <class Unit>
+template <class M, class Unit>
 void writeEntries(LineFile& file, const KeptTexts<Unit>& stops, const HexCodeTable& table,
                   Outcome& outcome) {
   // A found code gives a line number from 1 to 256: each is formatted once.
@@ -262,8 +321,14 @@ void writeEntries(LineFile& file, const KeptTexts<Unit>& stops, const HexCodeTab
   }
   using View = typename Prefix<Unit, 6>::View;
   ChannelText notFound[3];
-  std::conditional_t<std::is_same_v<Unit, unsigned char>, ByteEntries, TextEntries> entries(
-      file);
+  std::conditional_t<std::is_same_v<Unit, unsigned char>, ByteEntries<M>, TextEntries<M>>
+      entries(file);
+  // Only the modes with a transmit look at the opacities.
+  struct NoTransmits {
+    explicit NoTransmits(const BlockList<double>&) {}
+  };
+  [[maybe_unused]] std::conditional_t<M::transmit, Transmits, NoTransmits> transmits(
+      stops.opacities);
   // Walked in step with the colours.
   auto nextPosition = stops.positions.begin();
   const auto positionsEnd = stops.positions.end();
@@ -273,6 +338,7 @@ void writeEntries(LineFile& file, const KeptTexts<Unit>& stops, const HexCodeTab
     if (!usualChannels(color, table, channelTexts, channels)) {
       channels = otherChannels(color, table, channelTexts, notFound, outcome);
     }
+    if constexpr (M::transmit) channels.transmit = transmits.next(outcome);
     // A stop without a position of its own gets the empty one.
     const Prefix<Unit, 5>* ownPosition = nullptr;
     if (nextPosition != positionsEnd) {
@@ -293,8 +359,16 @@ void writeEntries(LineFile& file, const KeptTexts<Unit>& stops, const HexCodeTab
   entries.finish();
 }
 
+template <class M>
+void writeAllEntries(LineFile& file, const Stops& stops, const HexCodeTable& table,
+                     Outcome& outcome) {
+  // Only one of the two holds stops.
+  writeEntries<M>(file, stops.bytes, table, outcome);
+  writeEntries<M>(file, stops.text, table, outcome);
+}
+
 void writeLines(LineFile& file, TextView baseName, const Stops& stops,
-                const HexCodeTable& table, Outcome& outcome) {
+                const HexCodeTable& table, ColorMode mode, Outcome& outcome) {
   Text line = u"//   converted to POV color_map from ";
   line += commentText(baseName);
   line += u".json";
@@ -305,16 +379,22 @@ void writeLines(LineFile& file, TextView baseName, const Stops& stops,
   file.writeLine(u"");
   file.writeLine(u"#declare " + declaredName(baseName) + u" = ");
   file.writeLine(u"   color_map {");
-  // Only one of the two holds stops.
-  writeEntries(file, stops.bytes, table, outcome);
-  writeEntries(file, stops.text, table, outcome);
+  if (mode.srgb && mode.opacity) {
+    writeAllEntries<Mode<true, true>>(file, stops, table, outcome);
+  } else if (mode.srgb) {
+    writeAllEntries<Mode<true, false>>(file, stops, table, outcome);
+  } else if (mode.opacity) {
+    writeAllEntries<Mode<false, true>>(file, stops, table, outcome);
+  } else {
+    writeAllEntries<RgbMode>(file, stops, table, outcome);
+  }
   file.writeLine(u"   }");
 }
 
 }  // namespace
 
 Outcome write(TextView includePath, TextView baseName, const Stops& stops,
-              const HexCodeTable& table) {
+              const HexCodeTable& table, ColorMode mode) {
   Outcome outcome;
   LineFile file = LineFile::createForWriting(includePath);
   if (!file.isOpen()) {
@@ -322,7 +402,7 @@ Outcome write(TextView includePath, TextView baseName, const Stops& stops,
     return outcome;
   }
   try {
-    writeLines(file, baseName, stops, table, outcome);
+    writeLines(file, baseName, stops, table, mode, outcome);
   } catch (const std::bad_alloc&) {
     // The file goes out of scope unclosed: the old include stays as it was.
     outcome.problem = FileProblem::notEnoughMemory;

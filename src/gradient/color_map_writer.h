@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "gradient/entry_text.h"
 #include "gradient/gradient_scanner.h"
 #include "gradient/hex_code_table.h"
 #include "textfile/file_problem.h"
@@ -14,12 +15,13 @@ struct Outcome {
   bool written = false;                     // the whole file is in place
   FileProblem problem = FileProblem::none;  // why not, when it is not
   std::int64_t codesNotFound = 0;  // channel lookups that found no table line
+  std::int64_t opacitiesNotRead = 0;  // written as opaque: no number from 0 to 1
 };
 
 // Writes the include file to `includePath`, declaring the map under the
-// identifier made of `baseName`. An old file there is replaced only once the
-// new one is complete.
+// identifier made of `baseName`, its colours in `mode`. An old file there is
+// replaced only once the new one is complete.
 Outcome write(TextView includePath, TextView baseName, const Stops& stops,
-              const HexCodeTable& table);
+              const HexCodeTable& table, ColorMode mode = {});
 
 }  // namespace tintgrove::ColorMapWriter

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,23 @@ enum class Kept { asText, asBytes };
 
 class WriteTest : public ::testing::TestWithParam<Kept> {
  protected:
-  Outcome write() {
-    return ColorMapWriter::write(includePath_, u"sunset", stops_, table_);
+  Outcome write(ColorMode mode = {}) {
+    return ColorMapWriter::write(includePath_, u"sunset", stops_, table_, mode);
+  }
+  void opacity(double value) {
+    if (GetParam() == Kept::asText) {
+      stops_.text.opacities.push_back(value);
+    } else {
+      stops_.bytes.opacities.push_back(value);
+    }
+  }
+  // The entry lines of the written file.
+  std::string entries() {
+    const std::string text = output();
+    const std::string head = "   color_map {\r\n";
+    const std::size_t start = text.find(head);
+    if (start == std::string::npos) return "no color_map in: " + text;
+    return text.substr(start + head.size());
   }
   void position(TextView text) {
     if (GetParam() == Kept::asText) {
@@ -103,6 +119,102 @@ TEST_P(WriteTest, MoreColoursThanPositionsAndCodesNotFound) {
                       "    [00   rgb <0.016, 0.000, 0.499>]\r\n"),
             std::string::npos)
       << text;
+}
+
+// The modes change the keyword and add the transmit; every other byte is the
+// default's.
+TEST_P(WriteTest, ColourModes) {
+  position(u"0.0");
+  position(u"1.0");
+  color(u"000000");
+  color(u"FF8000");
+  opacity(1.0);
+  opacity(0.25);
+  struct Case {
+    ColorMode mode;
+    const char* entries;
+  };
+  const Case cases[] = {
+      {{}, "    [0.000   rgb <0.004, 0.004, 0.004>]\r\n"
+           "    [1.000   rgb <0.998, 0.503, 0.004>]\r\n"},
+      {{.srgb = true}, "    [0.000   srgb <0.004, 0.004, 0.004>]\r\n"
+                       "    [1.000   srgb <0.998, 0.503, 0.004>]\r\n"},
+      {{.opacity = true}, "    [0.000   rgbt <0.004, 0.004, 0.004, 0.000>]\r\n"
+                          "    [1.000   rgbt <0.998, 0.503, 0.004, 0.750>]\r\n"},
+      {{.srgb = true, .opacity = true},
+       "    [0.000   srgbt <0.004, 0.004, 0.004, 0.000>]\r\n"
+       "    [1.000   srgbt <0.998, 0.503, 0.004, 0.750>]\r\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = write(c.mode);
+    EXPECT_TRUE(outcome.written);
+    EXPECT_EQ(outcome.opacitiesNotRead, 0);
+    EXPECT_EQ(output(),
+              std::string("//   converted to POV color_map from sunset.json\r\n"
+                          "//   position counts: 2\r\n"
+                          "//   orlavex 03.20.26\r\n"
+                          "//  Using Huebrook for the .json file - Nice Gradient Editor \r\n"
+                          "\r\n"
+                          "#declare sunset = \r\n"
+                          "   color_map {\r\n") +
+                  c.entries + "   }\r\n")
+        << c.mode.srgb << c.mode.opacity;
+  }
+}
+
+// The i-th opacity goes with the i-th colour; a stop without one, or whose
+// one is no number from 0 to 1, is opaque, and those are counted. Surplus
+// opacities are neither written nor counted.
+TEST_P(WriteTest, OpacitiesPairWithColoursByIndex) {
+  for (int i = 0; i < 6; ++i) {
+    position(u"0.5");
+    color(u"808080");
+  }
+  const double no = std::numeric_limits<double>::quiet_NaN();
+  for (const double value : {0.5, no, 1.5, -0.0, -0.25}) opacity(value);
+  const Outcome outcome = write({.opacity = true});
+  EXPECT_EQ(outcome.opacitiesNotRead, 3);
+  EXPECT_EQ(entries(),
+            "    [0.500   rgbt <0.503, 0.503, 0.503, 0.500>]\r\n"
+            "    [0.500   rgbt <0.503, 0.503, 0.503, 0.000>]\r\n"
+            "    [0.500   rgbt <0.503, 0.503, 0.503, 0.000>]\r\n"
+            "    [0.500   rgbt <0.503, 0.503, 0.503, 1.000>]\r\n"
+            "    [0.500   rgbt <0.503, 0.503, 0.503, 0.000>]\r\n"
+            "    [0.500   rgbt <0.503, 0.503, 0.503, 0.000>]\r\n"
+            "   }\r\n");
+
+  stops_ = {};
+  color(u"808080");
+  for (const double value : {0.0, no, no}) opacity(value);
+  const Outcome surplus = write({.srgb = true, .opacity = true});
+  EXPECT_EQ(surplus.opacitiesNotRead, 0);
+  EXPECT_EQ(entries(), "    [00   srgbt <0.503, 0.503, 0.503, 1.000>]\r\n   }\r\n");
+  // Without --opacity the opacities are not looked at.
+  EXPECT_EQ(write({.srgb = true}).opacitiesNotRead, 0);
+}
+
+// The longest entries, many of them, across the buffer's edge in the
+// longest mode: each comes out whole and in order.
+TEST_P(WriteTest, LongestEntriesAcrossTheBufferEdge) {
+  const char* const entry = "    [100.000   srgbt <-0.035, -0.035, -0.035, 0.667>]\r\n";
+  for (std::size_t lead = 0; lead < 56; ++lead) {
+    stops_ = {};
+    std::string expected;
+    for (std::size_t i = 0; i < lead; ++i) {
+      position(u"1");
+      color(u"000000");
+      opacity(1.0);
+      expected += "    [1.000   srgbt <0.004, 0.004, 0.004, 0.000>]\r\n";
+    }
+    for (std::size_t i = 0; i < 200; ++i) {
+      position(u"100");
+      color(u"-9-9-9");
+      opacity(1.0 / 3);
+      expected += entry;
+    }
+    ASSERT_TRUE(write({.srgb = true, .opacity = true}).written);
+    EXPECT_EQ(entries(), expected + "   }\r\n") << "lead " << lead;
+  }
 }
 
 // A code that was not found reads as its leading decimal number, rounded to

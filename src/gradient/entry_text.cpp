@@ -116,4 +116,25 @@ Text channelNumberText(float channelInteger) {
   return Text(buffer, result.ptr);
 }
 
+double readOpacity(std::string_view ascii) {
+  const char* const last = ascii.data() + ascii.size();
+  double value = 0.0;
+  const auto result = std::from_chars(ascii.data(), last, value);
+  // The whole text or nothing; and no "inf" or "nan", which are no numbers
+  // of a gradient file (from_chars reads them).
+  if (result.ec != std::errc() || result.ptr != last || !std::isfinite(value)) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return value;
+}
+
+Text transmitText(double opacity) {
+  // +0 so that 1 - 1 never prints as -0.000.
+  const double transmit = 1.0 - opacity + 0.0;
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, transmit,
+                                    std::chars_format::fixed, 3);
+  return Text(buffer, result.ptr);
+}
+
 }  // namespace tintgrove

@@ -85,5 +85,42 @@ TEST(EntryTextTest, ReadsNumbersAsTheCLibraryDoes) {
   }
 }
 
+// An opacity is the whole text as a number JSON may write, read locale-free;
+// anything else is NaN, which the writer turns into an opaque stop.
+TEST(EntryTextTest, OpacitiesAreWholeNumbers) {
+  struct Case {
+    const char* text;
+    double opacity;  // NaN: not read
+  };
+  const double no = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"1.000000", 1.0}, {"0.5", 0.5},  {"0", 0.0},     {"1", 1.0},     {"1e-1", 0.1},
+      {".5", 0.5},       {"-0.5", -0.5}, {"1.5", 1.5},  {"+0.5", no},   {"0.5x", no},
+      {"0,5", no},       {"", no},      {" 0.5", no},   {"\"0.5\"", no}, {"nan", no},
+      {"inf", no},       {"-inf", no},  {"0x1p-1", no}, {"1e999", no},
+  };
+  for (const Case& c : cases) {
+    const double read = readOpacity(c.text);
+    if (std::isnan(c.opacity)) {
+      EXPECT_TRUE(std::isnan(read)) << '"' << c.text << "\" read as " << read;
+    } else {
+      EXPECT_EQ(read, c.opacity) << '"' << c.text << '"';
+    }
+  }
+  EXPECT_TRUE(isOpacity(0.0) && isOpacity(1.0) && isOpacity(-0.0));
+  EXPECT_FALSE(isOpacity(-0.001) || isOpacity(1.001) || isOpacity(no));
+}
+
+TEST(EntryTextTest, TransmitIsOneMinusOpacityWithThreeDecimals) {
+  const std::pair<double, const char16_t*> cases[] = {
+      {1.0, u"0.000"},   {0.0, u"1.000"},    {-0.0, u"1.000"},  {0.5, u"0.500"},
+      {0.25, u"0.750"},  {0.333333, u"0.667"}, {0.9996, u"0.000"}, {0.9994, u"0.001"},
+      {0.001, u"0.999"}, {0.35, u"0.650"},
+  };
+  for (const auto& [opacity, transmit] : cases) {
+    EXPECT_EQ(transmitText(opacity), transmit) << opacity;
+  }
+}
+
 }  // namespace
 }  // namespace tintgrove

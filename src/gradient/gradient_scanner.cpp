@@ -1,7 +1,11 @@
 #include "gradient/gradient_scanner.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
+#include <string_view>
+
+#include "gradient/entry_text.h"
 
 #include "textfile/line_file.h"
 #include "textfile/platform_file.h"
@@ -21,14 +25,14 @@ bool trailsAValue(Unit c) {
 
 }  // namespace
 
-template <class Unit>
-bool LineScan<Unit>::isPosition(const Unit* head, std::size_t length) {
+template <class Unit, bool kOpacity>
+bool LineScan<Unit, kOpacity>::isPosition(const Unit* head, std::size_t length) {
   static constexpr Unit kKey[] = {'p', 'o', 's', 'i', 't', 'i', 'o', 'n'};
   return length >= kKeyStart + 8 && std::equal(kKey, kKey + 8, head + kKeyStart);
 }
 
-template <class Unit>
-std::size_t LineScan<Unit>::valueEndWith(std::span<const Unit> part, std::size_t start,
+template <class Unit, bool kOpacity>
+std::size_t LineScan<Unit, kOpacity>::valueEndWith(std::span<const Unit> part, std::size_t start,
                                          std::size_t before) {
   // The value ends at its last character that cannot follow a number,
   // wherever on the line that is.
@@ -38,8 +42,8 @@ std::size_t LineScan<Unit>::valueEndWith(std::span<const Unit> part, std::size_t
   return before;
 }
 
-template <class Unit>
-void LineScan<Unit>::keep(const Unit* head, std::size_t length, bool position,
+template <class Unit, bool kOpacity>
+void LineScan<Unit, kOpacity>::keep(const Unit* head, std::size_t length, bool position,
                           std::size_t valueEnd, KeptTexts<Unit>& kept) {
   using View = typename Prefix<Unit, 5>::View;
   if (position) {
@@ -53,33 +57,80 @@ void LineScan<Unit>::keep(const Unit* head, std::size_t length, bool position,
   }
 }
 
-template <class Unit>
-void LineScan<Unit>::add(std::span<const Unit> part) {
+template <class Unit, bool kOpacity>
+bool LineScan<Unit, kOpacity>::isOpacity(const Unit* head, std::size_t length) {
+  static constexpr Unit kKey[] = {'o', 'p', 'a', 'c', 'i', 't', 'y', '"', ':'};
+  return length >= kKeyStart + 9 && std::equal(kKey, kKey + 9, head + kKeyStart);
+}
+
+template <class Unit, bool kOpacity>
+std::size_t LineScan<Unit, kOpacity>::opacityEndWith(std::span<const Unit> part,
+                                                     std::size_t start, std::size_t before) {
+  for (std::size_t k = part.size(); k-- > 0 && start + k >= kHash;) {
+    if (!trailsAValue(part[k])) return start + k + 1;
+  }
+  return before;
+}
+
+template <class Unit, bool kOpacity>
+void LineScan<Unit, kOpacity>::keepOpacity(const Unit* line, std::size_t end,
+                                           KeptTexts<Unit>& kept) {
+  std::size_t begin = kHash;
+  while (begin < end && (line[begin] == ' ' || line[begin] == '\t')) ++begin;
+  double opacity = std::numeric_limits<double>::quiet_NaN();
+  // A value too long to be held is no opacity either; nor is one with a
+  // character past ASCII, which would otherwise read as another.
+  if (end <= kOpacityEnd) {
+    char ascii[kOpacityEnd];
+    std::size_t size = 0;
+    bool plain = true;
+    for (std::size_t i = begin; i < end; ++i) {
+      plain = plain && line[i] < 0x80;
+      ascii[size++] = static_cast<char>(line[i]);
+    }
+    if (plain) opacity = readOpacity(std::string_view(ascii, size));
+  }
+  kept.opacities.push_back(opacity);
+}
+
+template <class Unit, bool kOpacity>
+void LineScan<Unit, kOpacity>::add(std::span<const Unit> part) {
   const std::size_t start = length_;
-  if (start < kHeadSize) {
-    std::copy_n(part.data(), std::min(part.size(), kHeadSize - start), head_ + start);
+  if (start < kKeptHead) {
+    std::copy_n(part.data(), std::min(part.size(), kKeptHead - start), head_ + start);
   }
   length_ += part.size();
   if (isPosition(head_, length_)) valueEnd_ = valueEndWith(part, start, valueEnd_);
+  if constexpr (kOpacity) {
+    if (isOpacity(head_, length_)) opacityEnd_ = opacityEndWith(part, start, opacityEnd_);
+  }
 }
 
-template <class Unit>
-void LineScan<Unit>::finish(KeptTexts<Unit>& kept) const {
+template <class Unit, bool kOpacity>
+void LineScan<Unit, kOpacity>::finish(KeptTexts<Unit>& kept) const {
   keep(head_, length_, isPosition(head_, length_), valueEnd_, kept);
+  if constexpr (kOpacity) {
+    if (isOpacity(head_, length_)) keepOpacity(head_, opacityEnd_, kept);
+  }
 }
 
-template <class Unit>
-void LineScan<Unit>::scanLine(std::span<const Unit> line, KeptTexts<Unit>& kept) {
+template <class Unit, bool kOpacity>
+void LineScan<Unit, kOpacity>::scanLine(std::span<const Unit> line, KeptTexts<Unit>& kept) {
   // Most lines of a gradient are no key at all, and a short one cannot be:
   // these tests are all they cost, where the line is walked.
   if (line.size() < kKeyStart + 8) return;
+  if constexpr (kOpacity) {
+    if (isOpacity(line.data(), line.size())) {
+      keepOpacity(line.data(), opacityEndWith(line, 0, 0), kept);
+    }
+  }
   const bool position = isPosition(line.data(), line.size());
   if (!position && !(line.size() > kHash && line[kHash] == '#')) return;
   keepKeyLine(line, position, kept);
 }
 
-template <class Unit>
-void LineScan<Unit>::keepKeyLine(std::span<const Unit> line, bool position,
+template <class Unit, bool kOpacity>
+void LineScan<Unit, kOpacity>::keepKeyLine(std::span<const Unit> line, bool position,
                                  KeptTexts<Unit>& kept) {
   if (line.size() >= kHeadSize) [[likely]] {
     // The usual key line holds the kept texts whole: each is copied as a
@@ -107,14 +158,17 @@ void LineScan<Unit>::keepKeyLine(std::span<const Unit> line, bool position,
 
 template class LineScan<char16_t>;
 template class LineScan<unsigned char>;
+template class LineScan<char16_t, true>;
+template class LineScan<unsigned char, true>;
 
 namespace {
 
 // The lines as characters: each decoded, in parts.
+template <bool kOpacity>
 void scanDecodedLines(LineFile& file, KeptTexts<char16_t>& kept) {
   Text part;
   while (!file.atEnd()) {
-    LineScan<char16_t> line;
+    LineScan<char16_t, kOpacity> line;
     bool last = false;
     while (!last) {
       last = file.readLinePart(part);
@@ -125,10 +179,13 @@ void scanDecodedLines(LineFile& file, KeptTexts<char16_t>& kept) {
 }
 
 // The lines as bytes, where bytes are characters.
+template <bool kOpacity>
 class ByteLines final : public LineSink {
  public:
   explicit ByteLines(KeptTexts<unsigned char>& kept) : kept_(kept) {}
-  void takeLine(ByteView line) override { LineScan<unsigned char>::scanLine(line, kept_); }
+  void takeLine(ByteView line) override {
+    LineScan<unsigned char, kOpacity>::scanLine(line, kept_);
+  }
   void takePart(ByteView part, bool last) override {
     line_.add(part);
     if (last) {
@@ -139,22 +196,31 @@ class ByteLines final : public LineSink {
 
  private:
   KeptTexts<unsigned char>& kept_;
-  LineScan<unsigned char> line_;
+  LineScan<unsigned char, kOpacity> line_;
 };
+
+template <bool kOpacity>
+void scanLines(LineFile& file, Stops& stops) {
+  // Lines that are neither key (most of them) then cost no decoding.
+  if (platform::ansiBytesAreCharacters()) {
+    ByteLines<kOpacity> lines(stops.bytes);
+    file.readAllLineBytes(lines);
+  } else {
+    scanDecodedLines<kOpacity>(file, stops.text);
+  }
+}
 
 }  // namespace
 
-Result scan(TextView path) {
+Result scan(TextView path, bool opacities) {
   Result result;
   LineFile file = LineFile::openForReading(path);
   result.problem = file.problem();
   try {
-    // Lines that are neither key (most of them) then cost no decoding.
-    if (platform::ansiBytesAreCharacters()) {
-      ByteLines lines(result.stops.bytes);
-      file.readAllLineBytes(lines);
+    if (opacities) {
+      scanLines<true>(file, result.stops);
     } else {
-      scanDecodedLines(file, result.stops.text);
+      scanLines<false>(file, result.stops);
     }
   } catch (const std::bad_alloc&) {
     result.problem = FileProblem::notEnoughMemory;

@@ -10,13 +10,15 @@
 
 namespace tintgrove {
 
-// The stops of a gradient in file order; the i-th position and the i-th
-// colour form the i-th stop. Only the characters the include file uses are
-// kept: five of a position and six of a colour.
+// The stops of a gradient in file order; the i-th position, the i-th colour
+// and the i-th opacity form the i-th stop. Only the characters the include
+// file uses are kept: five of a position and six of a colour. Opacities are
+// kept only when asked for, as numbers, NaN for a text that is none.
 template <class Unit>
 struct KeptTexts {
   BlockList<Prefix<Unit, 5>> positions;
   BlockList<Prefix<Unit, 6>> colors;
+  BlockList<double> opacities;
 };
 
 // Where the code page makes every byte one character and ASCII bytes
@@ -44,13 +46,14 @@ struct Result {
   FileProblem problem = FileProblem::none;
 };
 
-// Reads every line of the file at `path`.
-Result scan(TextView path);
+// Reads every line of the file at `path`; the opacity lines too when
+// `opacities` (a scan without them pays nothing for them).
+Result scan(TextView path, bool opacities = false);
 
 // Both column tests, on one line given in parts of any size: parts of
 // characters (char16_t), or of the file's bytes (unsigned char) where those
-// are characters.
-template <class Unit>
+// are characters. With kOpacity, a third test: the opacity line.
+template <class Unit, bool kOpacity = false>
 class LineScan {
  public:
   void add(std::span<const Unit> part);
@@ -66,6 +69,10 @@ class LineScan {
   static constexpr std::size_t kValueStart = 16;
   // The keys and every kept character lie before this column.
   static constexpr std::size_t kHeadSize = kValueStart + 5;
+  // "opacity\":" in 6 to 14; its value follows the colon, blanks before it
+  // and blanks, commas and brackets after it left out, and must end before
+  // this column to be read.
+  static constexpr std::size_t kOpacityEnd = kHash + 48;
 
  private:
   // The tests, from the line's first units (kHeadSize of them, or all of a
@@ -80,14 +87,26 @@ class LineScan {
   // is added; `before` where it ended without it.
   static std::size_t valueEndWith(std::span<const Unit> part, std::size_t start,
                                   std::size_t before);
+  // The opacity test and what it keeps; `end` is where the line's value ends
+  // without what may follow it (a column past kHash, or anything not past it
+  // for an empty value).
+  static bool isOpacity(const Unit* head, std::size_t length);
+  static void keepOpacity(const Unit* line, std::size_t end, KeptTexts<Unit>& kept);
+  static std::size_t opacityEndWith(std::span<const Unit> part, std::size_t start,
+                                    std::size_t before);
+
+  static constexpr std::size_t kKeptHead = kOpacity ? kOpacityEnd : kHeadSize;
 
   std::size_t length_ = 0;     // characters so far
-  Unit head_[kHeadSize];       // the first of them, up to kHeadSize
+  Unit head_[kKeptHead];       // the first of them, up to kKeptHead
   std::size_t valueEnd_ = 0;   // the value's length without what may follow it
+  std::size_t opacityEnd_ = 0; // where an opacity's value ends
 };
 
 extern template class LineScan<char16_t>;
 extern template class LineScan<unsigned char>;
+extern template class LineScan<char16_t, true>;
+extern template class LineScan<unsigned char, true>;
 
 }  // namespace GradientScanner
 }  // namespace tintgrove

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -229,6 +231,148 @@ TEST(GradientScannerTest, TheKeyIsTheWholeWord) {
     EXPECT_EQ(scanLine(line, 0), (Scanned{})) << test::shown(line);
   }
   EXPECT_EQ(scanLine(u"    \"position\": 0.25,", 0), (Scanned{{u"0.25"}, {}}));
+}
+
+// The opacities kept, each as "%g" or "none" for one that is no number,
+// joined by blanks.
+template <class Unit>
+std::string shownOpacities(const KeptTexts<Unit>& kept) {
+  std::string shown;
+  for (const double opacity : kept.opacities) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", opacity);
+    if (!shown.empty()) shown += ' ';
+    shown += std::isnan(opacity) ? "none" : text;
+  }
+  return shown;
+}
+
+// What one line gives as opacities, scanned whole and in two parts at every
+// cut, as characters and (for a line of bytes) as bytes: all the same, or
+// what differed.
+std::string opacitiesOf(TextView line) {
+  std::string whole;
+  {
+    KeptTexts<char16_t> kept;
+    GradientScanner::LineScan<char16_t, true>::scanLine(line, kept);
+    whole = shownOpacities(kept);
+  }
+  const bool bytes = std::all_of(line.begin(), line.end(), [](char16_t c) { return c < 0x100; });
+  const std::vector<unsigned char> lineBytes(line.begin(), line.end());
+  if (bytes) {
+    KeptTexts<unsigned char> kept;
+    GradientScanner::LineScan<unsigned char, true>::scanLine(lineBytes, kept);
+    if (shownOpacities(kept) != whole) return "bytes whole: " + shownOpacities(kept);
+  }
+  for (std::size_t cut = 0; cut <= line.size(); ++cut) {
+    KeptTexts<char16_t> kept;
+    GradientScanner::LineScan<char16_t, true> scan;
+    scan.add(line.substr(0, cut));
+    scan.add(line.substr(cut));
+    scan.finish(kept);
+    if (shownOpacities(kept) != whole) {
+      return "cut at " + std::to_string(cut) + ": " + shownOpacities(kept);
+    }
+    if (bytes) {
+      KeptTexts<unsigned char> keptBytes;
+      GradientScanner::LineScan<unsigned char, true> scanBytes;
+      const std::span<const unsigned char> all(lineBytes);
+      scanBytes.add(all.first(cut));
+      scanBytes.add(all.subspan(cut));
+      scanBytes.finish(keptBytes);
+      if (shownOpacities(keptBytes) != whole) {
+        return "bytes cut at " + std::to_string(cut) + ": " + shownOpacities(keptBytes);
+      }
+    }
+  }
+  return whole;
+}
+
+// The opacity line: "opacity\":" in columns 6 to 14, its value after the
+// colon, blanks before it and what may follow a number after it left out
+// (the usual last member has no comma, the others have one).
+TEST(GradientScannerTest, OpacityLinesWhenAskedFor) {
+  struct Case {
+    Text line;
+    const char* opacities;
+  };
+  const Case cases[] = {
+      {u"    \"opacity\": 1.000000", "1"},
+      {u"    \"opacity\": 0.5,", "0.5"},
+      {u"    \"opacity\": 0.25 }", "0.25"},
+      {u"    \"opacity\": 0.5\t],", "0.5"},
+      {u"    \"opacity\": 0.75 ,  ", "0.75"},
+      {u"    \"opacity\":0.5", "0.5"},
+      {u"    \"opacity\":    0.125", "0.125"},
+      {u"    \"opacity\": 1e-1", "0.1"},
+      {u"    \"opacity\": 0", "0"},
+      // Out of range: kept, the writer makes them opaque.
+      {u"    \"opacity\": -0.5", "-0.5"},
+      {u"    \"opacity\": 1.5", "1.5"},
+      // No number, as a whole.
+      {u"    \"opacity\": \"0.5\"", "none"},
+      {u"    \"opacity\": 0.5x", "none"},
+      {u"    \"opacity\": +0.5", "none"},
+      {u"    \"opacity\": 0,5", "none"},
+      {u"    \"opacity\": 0.5 0.5", "none"},
+      {u"    \"opacity\": nan", "none"},
+      {u"    \"opacity\": inf,", "none"},
+      {u"    \"opacity\": ", "none"},
+      {u"    \"opacity\":", "none"},
+      {u"    \"opacity\": ,", "none"},
+      {u"    \"opacity\": 0.5\u00A0", "none"},
+      // A character past ASCII is no digit, even one whose low byte is.
+      {u"    \"opacity\": 0.\u0135", "none"},
+      // A value of 47 characters is read; one longer is not.
+      {u"    \"opacity\": 0." + Text(45, u'0'), "0"},
+      {u"    \"opacity\": 0." + Text(46, u'0'), "none"},
+      {u"    \"opacity\": 0.5" + Text(1000, u' ') + u",", "0.5"},
+      // Not an opacity line.
+      {u"    \"Opacity\": 0.5", ""},
+      {u"      \"opacity\": 0.5", ""},
+      {u"\t\"opacity\": 0.5", ""},
+      {u"    \"opacity\" : 0.5", ""},
+      {u"    \"opacityX\": 0.5", ""},
+      {u"    \"opacit\": 0.5", ""},
+      {u"    \"opacity", ""},
+      {u"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(opacitiesOf(c.line), c.opacities) << test::shown(c.line);
+  }
+}
+
+// Without being asked for, opacity lines keep nothing; and positions and
+// colours come out the same either way.
+TEST(GradientScannerTest, OpacitiesOnlyWhenAskedFor) {
+  test::ScratchFolder folder;
+  const std::string stop = "    {\r\n    \"position\": 0.25,\r\n    \"color\": \"#1A2B3C\",\r\n"
+                           "    \"opacity\": 0.5\r\n    },\r\n";
+  test::writeBytes(folder.file("g.json"),
+                   "{\r\n    \"stops\": [\r\n" + stop + stop +
+                       "    {\r\n    \"position\": 1,\r\n    \"color\": \"#FFFFFF\"\r\n    }\r\n"
+                       "    ]\r\n}\r\n");
+  const Scanned expected{{u"0.25", u"0.25", u"1"}, {u"1A2B3C", u"1A2B3C", u"FFFFFF"}};
+  const GradientScanner::Result without = GradientScanner::scan(folder.text("g.json"));
+  EXPECT_EQ(scanned(without.stops), expected);
+  EXPECT_EQ(without.stops.bytes.opacities.size() + without.stops.text.opacities.size(), 0u);
+  const GradientScanner::Result with = GradientScanner::scan(folder.text("g.json"), true);
+  EXPECT_EQ(scanned(with.stops), expected);
+  EXPECT_EQ(shownOpacities(with.stops.bytes) + shownOpacities(with.stops.text), "0.5 0.5");
+}
+
+// Opacity lines cut by a refill, at each of their bytes, are read whole.
+TEST(GradientScannerTest, OpacityLinesAcrossRefillsAreScannedWhole) {
+  test::ScratchFolder folder;
+  const std::string stops = "    \"color\": \"#1A2B3C\",\r\n    \"opacity\": 0.125,\r\n"
+                            "    \"color\": \"#FFFFFF\",\r\n    \"opacity\": 0.75\r\n";
+  for (std::size_t filler = 4096 - stops.size(); filler < 4096; ++filler) {
+    test::writeBytes(folder.file("g.json"), std::string(filler, 'x') + "\r\n" + stops);
+    const GradientScanner::Result result = GradientScanner::scan(folder.text("g.json"), true);
+    EXPECT_EQ(shownOpacities(result.stops.bytes) + shownOpacities(result.stops.text),
+              "0.125 0.75")
+        << "filler " << filler;
+  }
 }
 
 }  // namespace

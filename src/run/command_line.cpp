@@ -18,6 +18,10 @@ Invocation parseCommandLine(const std::vector<Text>& arguments) {
       return invocation;
     } else if (options && argument == u"--desktop") {
       invocation.desktop = true;
+    } else if (options && argument == u"--srgb") {
+      invocation.colorMode.srgb = true;
+    } else if (options && argument == u"--opacity") {
+      invocation.colorMode.opacity = true;
     } else if (options && argument.size() > 1 && argument[0] == u'-') {
       invocation.action = Invocation::Action::unknownOption;
       invocation.unknownOption = argument;

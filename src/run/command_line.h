@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "gradient/entry_text.h"
 #include "textfile/text.h"
 
 namespace tintgrove {
@@ -13,6 +14,9 @@ struct Invocation {
   // Started from the desktop (its launcher passes --desktop): the summaries
   // go to a message box, even for files given as arguments.
   bool desktop = false;
+  // --srgb and --opacity: how the includes write their colours, whichever
+  // way the gradients are chosen.
+  ColorMode colorMode;
   std::vector<Text> files;
   Text unknownOption;
 };

@@ -55,5 +55,34 @@ TEST(CommandLineTest, VersionInGnuStyle) {
             u"There is NO WARRANTY, to the extent permitted by law.\n");
 }
 
+// --srgb and --opacity, in any order and with any way of starting; after
+// "--" they are names.
+TEST(CommandLineTest, ColourModeOptions) {
+  struct Case {
+    std::vector<Text> arguments;
+    Action action;
+    ColorMode mode;
+    std::vector<Text> files;
+  };
+  const Case cases[] = {
+      {{}, Action::ask, {}, {}},
+      {{u"--srgb"}, Action::ask, {.srgb = true}, {}},
+      {{u"--opacity", u"--desktop"}, Action::ask, {.opacity = true}, {}},
+      {{u"a.json", u"--srgb", u"--opacity"}, Action::convert, {true, true}, {u"a.json"}},
+      {{u"--desktop", u"--srgb", u"a.json"}, Action::convert, {.srgb = true}, {u"a.json"}},
+      {{u"--srgb", u"--", u"--opacity"}, Action::convert, {.srgb = true}, {u"--opacity"}},
+      {{u"--SRGB"}, Action::unknownOption, {}, {}},
+      {{u"--srgb=1"}, Action::unknownOption, {}, {}},
+  };
+  for (const Case& c : cases) {
+    const Invocation invocation = parseCommandLine(c.arguments);
+    const std::string shown =
+        c.arguments.empty() ? "(none)" : std::string(c.arguments[0].begin(), c.arguments[0].end());
+    EXPECT_EQ(invocation.action, c.action) << shown;
+    EXPECT_EQ(invocation.colorMode, c.mode) << shown;
+    EXPECT_EQ(invocation.files, c.files) << shown;
+  }
+}
+
 }  // namespace
 }  // namespace tintgrove

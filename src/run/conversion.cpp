@@ -43,8 +43,9 @@ TableFile openTable(const std::vector<Text>& otherFolders) {
   return table;
 }
 
-Conversion convert(TextView chosenPath, const TableFile& table) {
+Conversion convert(TextView chosenPath, const TableFile& table, ColorMode mode) {
   Conversion c;
+  c.colorMode = mode;
   c.chosenPath = Text(chosenPath);
   c.names = outputNames(chosenPath, platform::folderSeparators());
   c.declaredName = declaredName(c.names.baseName);
@@ -57,7 +58,7 @@ Conversion convert(TextView chosenPath, const TableFile& table) {
     return c;
   }
 
-  const GradientScanner::Result scanned = GradientScanner::scan(chosenPath);
+  const GradientScanner::Result scanned = GradientScanner::scan(chosenPath, mode.opacity);
   c.gradientProblem = scanned.problem;
   c.colorCount = scanned.stops.colorCount();
 
@@ -76,12 +77,12 @@ Conversion convert(TextView chosenPath, const TableFile& table) {
     c.written.problem = FileProblem::isTheTable;
   } else {
     c.written = ColorMapWriter::write(c.names.includePath, c.names.baseName,
-                                      scanned.stops, table.load.table);
+                                      scanned.stops, table.load.table, mode);
   }
   return c;
 }
 
-int run(Dialogs& dialogs, const std::vector<Text>& tableFolders) {
+int run(Dialogs& dialogs, const std::vector<Text>& tableFolders, ColorMode mode) {
   const Text chosenPath = dialogs.askForFile({kDialogTitle, kFilter, kDefaultPath});
   // The dialog may have loaded code that changed the locale.
   std::setlocale(LC_NUMERIC, "C");
@@ -91,18 +92,18 @@ int run(Dialogs& dialogs, const std::vector<Text>& tableFolders) {
   const TableFile table = openTable(tableFolders);
 
   if (chosenPath.empty()) return dialogs.showNotice(kNoticeTitle, kCancelText, false) ? 0 : 1;
-  const Summary summary = summarize(convert(chosenPath, table));
+  const Summary summary = summarize(convert(chosenPath, table, mode));
   if (!dialogs.showNotice(kNoticeTitle, summary.text, summary.warning)) return 1;
   return summary.exitCode;
 }
 
 int convertFiles(Dialogs& dialogs, const std::vector<Text>& files, bool oneNotice,
-                 const std::vector<Text>& tableFolders) {
+                 const std::vector<Text>& tableFolders, ColorMode mode) {
   const TableFile table = openTable(tableFolders);
   std::vector<Summary> summaries;
   int exitCode = 0;
   for (const Text& file : files) {
-    Summary summary = summarize(convert(file, table));
+    Summary summary = summarize(convert(file, table, mode));
     if (summary.exitCode != 0) exitCode = 1;
     if (oneNotice) {
       summaries.push_back(std::move(summary));

@@ -25,18 +25,18 @@ struct TableFile {
 TableFile openTable(const std::vector<Text>& otherFolders);
 
 // Converts the gradient at `chosenPath` with the loaded table: scan, names,
-// include file.
-Conversion convert(TextView chosenPath, const TableFile& table);
+// include file, its colours in `mode`.
+Conversion convert(TextView chosenPath, const TableFile& table, ColorMode mode = {});
 
 // Asks for a gradient, converts it and shows the notice. Exit code: 0 when
 // the include file was written or the user cancelled, 1 otherwise or when
 // the notice could not be shown.
-int run(Dialogs& dialogs, const std::vector<Text>& tableFolders);
+int run(Dialogs& dialogs, const std::vector<Text>& tableFolders, ColorMode mode = {});
 
 // Converts each of `files` as if it had been chosen, in order, without
 // asking; the summaries in one notice or one notice each. Exit code: 1 when
 // any file was not converted or a notice could not be shown, else 0.
 int convertFiles(Dialogs& dialogs, const std::vector<Text>& files, bool oneNotice,
-                 const std::vector<Text>& tableFolders);
+                 const std::vector<Text>& tableFolders, ColorMode mode = {});
 
 }  // namespace tintgrove::ConversionRun

@@ -56,13 +56,13 @@ int start(int argc, char** argv) {
       auto dialogs = makePlatformDialogs(invocation.desktop ? Surface::desktop
                                                             : Surface::terminal);
       return ConversionRun::convertFiles(*dialogs, files, invocation.desktop,
-                                         tableFolders());
+                                         tableFolders(), invocation.colorMode);
     }
     case Invocation::Action::ask:
       break;
   }
   auto dialogs = makePlatformDialogs(Surface::automatic);
-  return ConversionRun::run(*dialogs, tableFolders());
+  return ConversionRun::run(*dialogs, tableFolders(), invocation.colorMode);
 }
 
 }  // namespace

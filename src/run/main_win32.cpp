@@ -70,13 +70,14 @@ int start() {
         files.push_back(absolute.empty() ? file : absolute);
       }
       auto dialogs = makePlatformDialogs(Surface::desktop);
-      return ConversionRun::convertFiles(*dialogs, files, true, tableFolders);
+      return ConversionRun::convertFiles(*dialogs, files, true, tableFolders,
+                                         invocation.colorMode);
     }
     case Invocation::Action::ask:
       break;
   }
   auto dialogs = makePlatformDialogs(Surface::desktop);
-  return ConversionRun::run(*dialogs, tableFolders);
+  return ConversionRun::run(*dialogs, tableFolders, invocation.colorMode);
 }
 
 }  // namespace

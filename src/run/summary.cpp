@@ -47,6 +47,10 @@ Summary summarize(const Conversion& c) {
   lines.add(kBanner);
   lines.add(c.names.baseName + (created ? u".inc created " : u".inc not created "));
   lines.add(integerText(c.colorCount) + u" colors in gradient");
+  // Which icon the files were dropped on shows here; the default says
+  // nothing.
+  if (created && c.colorMode.srgb) lines.add(u"colors written as srgb");
+  if (created && c.colorMode.opacity) lines.add(u"opacity written as transmit");
   if (created && c.declaredName != c.names.baseName) {
     lines.add(u"declared as " + c.declaredName);
   }
@@ -66,6 +70,10 @@ Summary summarize(const Conversion& c) {
   if (created && c.written.codesNotFound > 0) {
     lines.add(integerText(c.written.codesNotFound) + u" color codes not found in hex-bin.txt");
     warned = true;
+  }
+  if (created && c.written.opacitiesNotRead > 0) {
+    lines.add(integerText(c.written.opacitiesNotRead) +
+              u" opacities not read as 0 to 1; written as opaque");
   }
   if (created && c.colorCount > kPovRayColorLimit) {
     lines.add(u"POV-Ray accepts at most 256 colors per color_map");

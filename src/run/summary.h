@@ -21,6 +21,7 @@ struct Conversion {
   Text tableSearched;  // where hex-bin.txt was looked for, when not found
   FileProblem gradientProblem = FileProblem::none;
   std::int64_t colorCount = 0;
+  ColorMode colorMode;  // as the include writes its colours
   bool writeAttempted = false;
   ColorMapWriter::Outcome written;
 };

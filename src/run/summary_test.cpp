@@ -19,6 +19,8 @@ struct Given {
   FileProblem writeProblem = FileProblem::none;
   std::int64_t notFound = 0;
   const char16_t* declared = u"sun_set";
+  ColorMode mode = {};
+  std::int64_t opacitiesNotRead = 0;
 };
 
 Conversion conversion(const Given& g) {
@@ -33,6 +35,8 @@ Conversion conversion(const Given& g) {
   c.written.written = g.written;
   c.written.problem = g.writeProblem;
   c.written.codesNotFound = g.notFound;
+  c.colorMode = g.mode;
+  c.written.opacitiesNotRead = g.opacitiesNotRead;
   return c;
 }
 
@@ -53,6 +57,24 @@ TEST(SummaryTest, LinesAndExitCodeForEachOutcome) {
        {u"sun set.inc created ", u"257 colors in gradient",
         u"3 color codes not found in hex-bin.txt",
         u"POV-Ray accepts at most 256 colors per color_map"}, 0},
+      // The modes other than the default say so after the colour count,
+      // once the include is written.
+      {"srgb", {.declared = u"sun set", .mode = {.srgb = true}},
+       {u"sun set.inc created ", u"2 colors in gradient", u"colors written as srgb"}, 0},
+      {"srgb and opacity, some unread, name mended",
+       {.colors = 300, .notFound = 1, .mode = {.srgb = true, .opacity = true},
+        .opacitiesNotRead = 2},
+       {u"sun set.inc created ", u"300 colors in gradient", u"colors written as srgb",
+        u"opacity written as transmit", u"declared as sun_set",
+        u"1 color codes not found in hex-bin.txt",
+        u"2 opacities not read as 0 to 1; written as opaque",
+        u"POV-Ray accepts at most 256 colors per color_map"}, 0},
+      {"opacity", {.declared = u"sun set", .mode = {.opacity = true}},
+       {u"sun set.inc created ", u"2 colors in gradient", u"opacity written as transmit"}, 0},
+      {"srgb, not written", {.written = false, .writeProblem = FileProblem::diskFull,
+                             .mode = {.srgb = true, .opacity = true}},
+       {u"sun set.inc not created ", u"2 colors in gradient",
+        u"cannot write /g/sun set.inc: disk full"}, 1},
       {"256 colours", {.colors = 256, .declared = u"sun set"},
        {u"sun set.inc created ", u"256 colors in gradient"}, 0},
       // A failed write says so alone, whatever the include would have held.

@@ -128,5 +128,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 7; i < lines.size() - 1; ++i) {
     check(std::regex_match(lines[i], kEntry), "entry line well formed");
   }
+
+  // In the srgb and opacity modes every line is the default's, the keyword
+  // changed and a transmit from 0 to 1 added before the closing bracket.
+  std::remove("gradient.inc");
+  const Conversion modes = ConversionRun::convert(Text(chosen.begin(), chosen.end()), table,
+                                                  {.srgb = true, .opacity = true});
+  check(modes.written.written, "the modes write what the default wrote");
+  const std::string modesInc = test::readBytes("gradient.inc");
+  std::string expected;
+  std::size_t at = 0;
+  static const std::regex kTransmit(R"(, (0\.\d{3}|1\.000)>\]$)");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto end = modesInc.find("\r\n", at);
+    check(end != std::string::npos, "modes: every line ends with CR LF");
+    std::string line = modesInc.substr(at, end - at);
+    at = end + 2;
+    if (i >= 7 && i + 1 < lines.size()) {
+      std::smatch transmit;
+      check(std::regex_search(line, transmit, kTransmit), "modes: a transmit ends the entry");
+      line = line.substr(0, static_cast<std::size_t>(transmit.position(0))) + ">]";
+      const auto keyword = line.find("   srgbt <");
+      check(keyword != std::string::npos, "modes: srgbt entry");
+      line.replace(keyword, 10, "   rgb <");
+    }
+    check(line == lines[i], "modes: the default line but for keyword and transmit");
+  }
+  check(at == modesInc.size(), "modes: no more lines than the default");
   return 0;
 }

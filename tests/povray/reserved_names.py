@@ -6,7 +6,8 @@ The words come from pov_words.txt (POV-Ray's own vocabulary, not the
 program's list); for each, tintgrove converts WORD.json in terminal mode,
 and one scene includes every include file and uses every declared map. The
 judge is the real POV-Ray: its parse error names the word it stopped at,
-and the scene is tried again without that one.
+and the scene is tried again without that one. Further arguments (such as
+--srgb) go to tintgrove: the includes of each colour mode must parse.
 """
 import os
 import re
@@ -24,18 +25,22 @@ def words(root):
         return [line.strip() for line in f if line.strip() and not line.startswith("#")]
 
 
-def convert(program, work, word):
+def convert(program, work, word, flags):
     """The include's path and its declared name, or None with a message."""
     path = os.path.join(work, word + ".json")
     with open(path, "w") as f:
         f.write(GRADIENT)
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    result = subprocess.run([program], cwd=work, input=(path + "\n").encode(),
+    result = subprocess.run([program] + flags, cwd=work, input=(path + "\n").encode(),
                             capture_output=True, timeout=30, env=env)
     include = os.path.join(work, word + ".inc")
     if result.returncode != 0 or not os.path.exists(include):
         return None, "exit %d: %s" % (result.returncode, result.stdout.decode(errors="replace"))
-    declare = open(include, "rb").read().split(b"\r\n")[5].decode()
+    lines = open(include, "rb").read().split(b"\r\n")
+    keyword = b"   srgb <" if "--srgb" in flags else b"   rgb <"
+    if keyword not in lines[7]:
+        return None, "line 8 is %r, not an entry of %r" % (lines[7], keyword)
+    declare = lines[5].decode()
     prefix, suffix = "#declare ", " = "
     if not (declare.startswith(prefix) and declare.endswith(suffix)):
         return None, "line 6 is %r" % declare
@@ -77,13 +82,14 @@ def first_refusal(work, entries):
 
 def main():
     program, root = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    flags = sys.argv[3:]
     work = tempfile.mkdtemp()
     failures = []
     try:
         shutil.copy(os.path.join(root, "data", "hex-bin.txt"), work)
         converted = []
         for word in words(root):
-            entry, problem = convert(program, work, word)
+            entry, problem = convert(program, work, word, flags)
             if entry is None:
                 failures.append("%s: %s" % (word, problem))
             else:
@@ -109,7 +115,8 @@ def main():
     if failures:
         print("%d failures" % len(failures))
         return 1
-    print("POV-Ray parses the includes of %d gradients named after its words" % len(converted))
+    print("POV-Ray parses the includes of %d gradients named after its words%s"
+          % (len(converted), " (%s)" % " ".join(flags) if flags else ""))
     return 0
 
 

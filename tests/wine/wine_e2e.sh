@@ -310,5 +310,15 @@ printf '    "color": "#GG0000",\r\n' >"$work/codes-not-found/odd.json"
 start codes-not-found odd.json
 finish "$banner"$'\r'"odd.inc created "$'\r'"1 colors in gradient"$'\r'"1 color codes not found in hex-bin.txt"$'\r' 0 icon
 
+# Files dropped on a shortcut that passes --srgb: the include is the default
+# one with only the keyword changed, and the box says so.
+mkdir -p "$work/srgb"
+cp "$fixtures/sunset.json" "$work/srgb/"
+start srgb --srgb "$(windows_path "$work/srgb/sunset.json")"
+finish "$banner"$'\r'"sunset.inc created "$'\r'"2 colors in gradient"$'\r'"colors written as srgb"$'\r' 0
+cmp -s "$work/srgb/sunset.inc" <(sed 's/   rgb </   srgb </' "$fixtures/sunset.inc") ||
+  case_failed "sunset.inc is not the default include with srgb for rgb"
+grep -q '   srgb <' "$work/srgb/sunset.inc" || case_failed "no srgb entry"
+
 [ "$failures" = 0 ] || { echo "wine e2e: $failures failures (files in $work)"; exit 1; }
 echo "wine e2e: all cases passed"

@@ -1,0 +1,276 @@
+#!/usr/bin/env python3
+"""The colour modes rendered with the real POV-Ray, as a user's scene shows
+them.
+
+One gradient of nine stops (dark, mid and light colours and the three
+primaries) is converted twice, by default and with --srgb, and its strip is
+rendered in three pairings of include and scene, written as an sRGB image
+(File_Gamma=sRGB, what a screen shows and what the editor's hex colours
+mean):
+
+- the srgb include under assumed_gamma 1.0: each stop's colour, sampled at
+  its position, must be its hex colour within 3 levels of 255 per channel;
+- the default include under assumed_gamma 2.2: the worst error is printed
+  (2.2 is not quite the sRGB curve: the dark end is a few levels off);
+- the default include under assumed_gamma 1.0: far off, more than 30 levels
+  somewhere (the test can tell a right pairing from a wrong one).
+
+The expected colours are the hex colours themselves. The include's numbers
+are the table's line numbers times 0.0039, so they differ from hex / 255 by
+at most one level (+0.99 at 00, -0.4 at FF); the srgb pairing is also held
+to the include's own numbers within one level, which separates POV-Ray's
+rendering from the table's scale.
+
+A second scene puts a gradient with a half-transparent stop (--opacity)
+over a checkered plane: where the stop is, the plane's black and white
+checks show through the map; where the stops are opaque they do not. The
+same gradient without --opacity hides the plane everywhere.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+STOPS = [  # (position text, hex colour)
+    ("0.0", "0A0A0A"),    # near black
+    ("0.125", "1B1B3A"),  # dark
+    ("0.25", "FF0000"),
+    ("0.375", "00FF00"),
+    ("0.5", "0000FF"),
+    ("0.625", "808080"),  # mid grey
+    ("0.75", "3C6E8C"),   # mid colour
+    ("0.875", "E0C890"),  # light
+    ("1.0", "F4F4F4"),    # near white
+]
+# The strip spans x from -1/16 to 17/16 in 9 * ODD columns, so that a
+# column's centre lies on every stop's position (column 9k + 4 on k / 8).
+COLUMNS_PER_STOP = 9
+WIDTH = len(STOPS) * COLUMNS_PER_STOP
+SRGB_LIMIT = 3      # levels of 255, against the hex colour
+INCLUDE_LIMIT = 1   # levels of 255, against the include's numbers
+FAR_OFF = 30        # levels of 255 the wrong pairing must exceed somewhere
+
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL " + message, flush=True)
+
+
+def gradient_text(stops, opacities=None):
+    """The editor's layout: one key per line, keys indented by four
+    spaces, the opacity the last member of each stop."""
+    lines = ["{", '    "name": "strip",', '    "stops": [']
+    for i, (position, color) in enumerate(stops):
+        opacity = "1.000000" if opacities is None else opacities[i]
+        lines += ["    {", '    "position": %s,' % position, '    "color": "#%s",' % color,
+                  '    "opacity": %s' % opacity, "    }" + ("," if i + 1 < len(stops) else "")]
+    lines += ["    ]", "}"]
+    return "\r\n".join(lines) + "\r\n"
+
+
+def convert(program, folder, name, text, flags):
+    path = os.path.join(folder, name + ".json")
+    with open(path, "w", newline="") as f:
+        f.write(text)
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    result = subprocess.run([program] + flags + [path], cwd=folder, capture_output=True,
+                            timeout=30, env=env, stdin=subprocess.DEVNULL)
+    include = path[:-5] + ".inc"
+    if result.returncode != 0 or not os.path.exists(include):
+        fail("%s %s: exit %d: %s" % (name, " ".join(flags), result.returncode,
+                                     result.stdout.decode(errors="replace")))
+        return None
+    return include
+
+
+def include_colors(include):
+    """The numbers of each entry, as written."""
+    colors = []
+    for line in open(include, "rb").read().split(b"\r\n"):
+        if line.startswith(b"    ["):
+            vector = line[line.index(b"<") + 1:line.index(b">")]
+            colors.append(tuple(float(v) for v in vector.split(b",")))
+    return colors
+
+
+def read_ppm16(path):
+    data = open(path, "rb").read()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        if data[at:at + 1] == b"#":
+            at = data.index(b"\n", at)
+            continue
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        fields.append(data[start:at])
+    at += 1
+    width, height = int(fields[1]), int(fields[2])
+    assert fields[0] == b"P6" and fields[3] == b"65535", fields
+    pixels = data[at:]
+    return [[tuple(int.from_bytes(pixels[o + 2 * c:o + 2 * c + 2], "big") / 65535
+                   for c in range(3))
+             for o in ((y * width + x) * 6 for x in range(width))]
+            for y in range(height)]
+
+
+def render(folder, name, scene, width, height, file_gamma):
+    with open(os.path.join(folder, name + ".pov"), "w") as f:
+        f.write(scene)
+    result = subprocess.run(
+        ["povray", "+I%s.pov" % name, "+O%s.ppm" % name, "+W%d" % width, "+H%d" % height,
+         "-A", "-D", "+FP16", "File_Gamma=%s" % file_gamma],
+        cwd=folder, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+    if result.returncode != 0:
+        fail("%s: POV-Ray exit code %d:\n%s" % (name, result.returncode,
+                                                result.stderr.decode(errors="replace")[-2000:]))
+        return None
+    return read_ppm16(os.path.join(folder, name + ".ppm"))
+
+
+def strip_scene(include, gamma):
+    return "\n".join([
+        "#version 3.7;",
+        "global_settings { assumed_gamma %s }" % gamma,
+        '#include "%s"' % include,
+        "camera { orthographic location <0.5, 0.5, -1> look_at <0.5, 0.5, 0>"
+        " right 1.125*x up y }",
+        "box { <-1, 0, 0>, <2, 1, 1> pigment { function { min(max(x,0),1) }"
+        " color_map { strip } } finish { ambient 1 diffuse 0 } }",
+    ]) + "\n"
+
+
+def stop_samples(row):
+    """The rendered colour at each stop's position, in levels of 255."""
+    return [tuple(c * 255 for c in row[k * COLUMNS_PER_STOP + COLUMNS_PER_STOP // 2])
+            for k in range(len(STOPS))]
+
+
+def worst(samples, targets):
+    """The largest channel error and where."""
+    errors = [(abs(s - t), k) for k, (sample, target) in enumerate(zip(samples, targets))
+              for s, t in zip(sample, target)]
+    return max(errors)
+
+
+def fmt(levels):
+    return "(" + ", ".join("%.1f" % c for c in levels) + ")"
+
+
+def check_gamma(program, work):
+    default = convert(program, work, "strip", gradient_text(STOPS), [])
+    if default is None:
+        return
+    srgb_folder = os.path.join(work, "srgb")
+    os.mkdir(srgb_folder)
+    shutil.copy(os.path.join(work, "hex-bin.txt"), srgb_folder)
+    srgb = convert(program, srgb_folder, "strip", gradient_text(STOPS), ["--srgb"])
+    if srgb is None:
+        return
+    hexes = [tuple(int(c[i:i + 2], 16) for i in (0, 2, 4)) for _, c in STOPS]
+    written = [tuple(v * 255 for v in c) for c in include_colors(srgb)]
+
+    pairings = [("srgb include, assumed_gamma 1.0", srgb, "1.0"),
+                ("default include, assumed_gamma 2.2", default, "2.2"),
+                ("default include, assumed_gamma 1.0", default, "1.0")]
+    measured = {}
+    for index, (label, include, gamma) in enumerate(pairings):
+        image = render(work, "gamma%d" % index, strip_scene(include, gamma), WIDTH, 1, "sRGB")
+        if image is None:
+            continue
+        samples = stop_samples(image[0])
+        measured[label] = samples
+        error, stop = worst(samples, hexes)
+        print("%-36s worst error %5.1f levels of 255 (stop %s: rendered %s)"
+              % (label, error, STOPS[stop][1], fmt(samples[stop])), flush=True)
+
+    label = pairings[0][0]
+    if label in measured:
+        samples = measured[label]
+        for k, (sample, hex_levels) in enumerate(zip(samples, hexes)):
+            if any(abs(s - h) > SRGB_LIMIT for s, h in zip(sample, hex_levels)):
+                fail("%s: stop %s rendered %s, more than %d levels off"
+                     % (label, STOPS[k][1], fmt(sample), SRGB_LIMIT))
+        error, stop = worst(samples, written)
+        print("%-36s worst error %5.1f levels against the include's numbers"
+              % (label, error), flush=True)
+        if error > INCLUDE_LIMIT:
+            fail("%s: stop %s rendered %s, the include says %s"
+                 % (label, STOPS[stop][1], fmt(samples[stop]), fmt(written[stop])))
+    label = pairings[2][0]
+    if label in measured and worst(measured[label], hexes)[0] <= FAR_OFF:
+        fail("%s: no more than %d levels off anywhere: the pairings cannot be told apart"
+             % (label, FAR_OFF))
+
+
+def check_opacity(program, work):
+    """A half-transparent stop over black and white checks."""
+    folder = os.path.join(work, "opacity")
+    os.mkdir(folder)
+    shutil.copy(os.path.join(work, "hex-bin.txt"), folder)
+    stops = [("0.0", "3060C0"), ("0.5", "3060C0"), ("1.0", "3060C0")]
+    text = gradient_text(stops, ["1.000000", "0.500000", "1.000000"])
+    results = {}
+    for flags in (["--opacity", "--srgb"], ["--srgb"]):
+        for old in os.listdir(folder):
+            if old.endswith(".inc"):
+                os.remove(os.path.join(folder, old))
+        include = convert(program, folder, "strip", text, flags)
+        if include is None:
+            return
+        # The strip over a plane of checks one unit wide, their edge at
+        # y = 0.5: the upper half of the picture lies over white, the lower
+        # over black.
+        scene = "\n".join([
+            "#version 3.7;",
+            "global_settings { assumed_gamma 1.0 }",
+            '#include "%s"' % include,
+            "camera { orthographic location <0.5, 0.5, -1> look_at <0.5, 0.5, 0>"
+            " right 1.125*x up y }",
+            "plane { z, 0 pigment { function { min(max(x,0),1) } color_map { strip } }"
+            " finish { ambient 1 diffuse 0 } }",
+            "plane { z, 1 pigment { checker color rgb 0 color rgb 1 translate <0, 0.5, 0> }"
+            " finish { ambient 1 diffuse 0 } }",
+        ]) + "\n"
+        image = render(folder, "opacity", scene, WIDTH, 2, "1.0")
+        if image is None:
+            return
+        # Linear light: over white minus over black, at each stop.
+        # Positions 0, 0.5 and 1 are the columns of stops 0, 4 and 8 above.
+        top, bottom = stop_samples(image[0]), stop_samples(image[1])
+        results[" ".join(flags)] = [max(t - b for t, b in zip(top[k], bottom[k])) / 255
+                                    for k in (0, 4, 8)]
+    through = results["--opacity --srgb"]
+    print("checks showing through the map at positions 0, 0.5, 1: %s with --opacity, %s without"
+          % (", ".join("%.3f" % d for d in through),
+             ", ".join("%.3f" % d for d in results["--srgb"])), flush=True)
+    # Transmit 0.5 lets half the light behind through: white minus black.
+    if not abs(through[1] - 0.5) <= 0.01:
+        fail("the half-transparent stop lets %.3f of the plane through, not 0.5" % through[1])
+    if max(abs(through[0]), abs(through[2]), *map(abs, results["--srgb"])) > 0.002:
+        fail("an opaque stop lets the plane through")
+
+
+def main():
+    program, root = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    work = tempfile.mkdtemp()
+    try:
+        shutil.copy(os.path.join(root, "data", "hex-bin.txt"), work)
+        check_gamma(program, work)
+        check_opacity(program, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        print("%d failures" % len(failures))
+        return 1
+    print("POV-Ray shows the srgb include under assumed_gamma 1.0 as the editor's colours")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
