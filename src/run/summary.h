@@ -21,6 +21,8 @@ struct Conversion {
   Text tableSearched;  // where hex-bin.txt was looked for, when not found
   FileProblem gradientProblem = FileProblem::none;
   std::int64_t colorCount = 0;
+  bool readAsJson = false;  // the stops came from reading the file as JSON
+  Text notJson;             // why the JSON reading found none, where it can tell
   bool writeAttempted = false;
   ColorMapWriter::Outcome written;
 };
