@@ -59,8 +59,10 @@ class Input {
   // which no key or colour of interest can be.
   std::size_t PutEnd(Ch* /*begin*/) { return std::min(put_, kScratch); }
 
-  // The last `size` bytes taken, or nothing when more than were kept.
+  // The last `size` bytes taken, or nothing for more than kHistory of them,
+  // wherever they lay.
   std::string_view lastTaken(std::size_t size) {
+    if (size > kHistory) return {};
     const auto inChunk = static_cast<std::size_t>(p_ - chunk_);
     if (size <= inChunk) return {reinterpret_cast<const char*>(p_ - size), size};
     const std::size_t before = size - inChunk;
@@ -186,6 +188,23 @@ bool isHex(char c) {
 
 constexpr double kPositionLimit = 1e9;
 
+// A JSON number's text as the nearest double; NaN for one too large or too
+// long to be read here (more than Input::kHistory characters).
+double numberOf(std::string_view text) {
+  double value = std::numeric_limits<double>::quiet_NaN();
+  const char* const end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || stop != end) return std::numeric_limits<double>::quiet_NaN();
+  if (ec == std::errc::result_out_of_range) {
+    // Too small in size is zero; too large is no number for us.
+    const bool tiny = text.find("e-") != std::string_view::npos ||
+                      text.find("E-") != std::string_view::npos;
+    if (!tiny) return std::numeric_limits<double>::quiet_NaN();
+    return text.front() == '-' ? -0.0 : 0.0;
+  }
+  return ec == std::errc() ? value : std::numeric_limits<double>::quiet_NaN();
+}
+
 // Collects the stops from the parser's events. Which object a stop is, and
 // so its place, is known only at its end; an object that holds a stop ends
 // after it, which is why each stop keeps the number of its object's start.
@@ -208,13 +227,7 @@ class Collector {
     Open& object = objects_.back();
     // The number's own text, read exactly whatever the locale.
     const std::string_view text = input_->lastTaken(size);
-    double value = std::numeric_limits<double>::quiet_NaN();
-    if (!text.empty()) {
-      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-      if (ec != std::errc() || end != text.data() + text.size()) {
-        value = std::numeric_limits<double>::quiet_NaN();
-      }
-    }
+    const double value = numberOf(text);
     if (member == Member::position) {
       object.hasPosition = std::fabs(value) <= kPositionLimit;  // false for NaN
       object.position = value;
