@@ -205,6 +205,43 @@ double numberOf(std::string_view text) {
   return ec == std::errc() ? value : std::numeric_limits<double>::quiet_NaN();
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The first five characters of a position's number written with six
+// decimals, as the editor writes it; false for a number beyond 1e9 in size
+// or one that cannot be read.
+bool positionText(std::string_view number, char (&kept)[5], std::uint8_t& size) {
+  // The usual number, plain with at most six decimals, is exactly its own
+  // text with zeros added: no double needed.
+  std::size_t i = !number.empty() && number[0] == '-' ? 1 : 0;
+  const std::size_t integerStart = i;
+  while (i < number.size() && isDigit(number[i])) ++i;
+  const std::size_t integerDigits = i - integerStart;
+  std::size_t decimals = 0;
+  if (i < number.size() && number[i] == '.') {
+    while (++i < number.size() && isDigit(number[i])) ++decimals;
+  }
+  if (i == number.size() && integerDigits >= 1 && integerDigits <= 9 && decimals <= 6) {
+    char text[24];
+    std::size_t length = number.size();
+    std::memcpy(text, number.data(), length);
+    if (decimals == 0 && (length == 0 || text[length - 1] != '.')) text[length++] = '.';
+    std::memset(text + length, '0', 6 - decimals);
+    length += 6 - decimals;
+    size = static_cast<std::uint8_t>(std::min<std::size_t>(length, 5));
+    std::memcpy(kept, text, size);
+    return true;
+  }
+  const double value = numberOf(number);
+  if (!(std::fabs(value) <= kPositionLimit)) return false;  // NaN too
+  // At most 1e9 in size, the text fits well.
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+  size = static_cast<std::uint8_t>(std::min<std::size_t>(static_cast<std::size_t>(written.ptr - text), 5));
+  std::memcpy(kept, text, size);
+  return true;
+}
+
 // Collects the stops from the parser's events. Which object a stop is, and
 // so its place, is known only at its end; an object that holds a stop ends
 // after it, which is why each stop keeps the number of its object's start.
@@ -227,12 +264,10 @@ class Collector {
     Open& object = objects_.back();
     // The number's own text, read exactly whatever the locale.
     const std::string_view text = input_->lastTaken(size);
-    const double value = numberOf(text);
     if (member == Member::position) {
-      object.hasPosition = std::fabs(value) <= kPositionLimit;  // false for NaN
-      object.position = value;
+      object.hasPosition = positionText(text, object.position, object.positionSize);
     } else if (member == Member::opacity) {
-      object.opacity = value;
+      object.opacity = numberOf(text);
     } else {
       object.hasColor = false;
     }
@@ -290,7 +325,8 @@ class Collector {
   enum class Member : std::uint8_t { other, color, position, opacity };
   struct Open {
     std::uint64_t start;
-    double position = 0;
+    char position[5] = {};  // the first characters of its text
+    std::uint8_t positionSize = 0;
     double opacity = std::numeric_limits<double>::quiet_NaN();
     char color[6] = {};
     bool hasColor = false;
@@ -321,15 +357,10 @@ class Collector {
   }
 
   void keep(const Open& object) {
-    // As the editor writes it: six decimals. At most 1e9 in size, the text
-    // fits well.
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, object.position,
-                                       std::chars_format::fixed, 6);
     using View = typename Prefix<Unit, 5>::View;
     Unit position[5];
-    const std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(written.ptr - text), 5);
-    std::copy_n(text, size, position);
+    const std::size_t size = std::min<std::size_t>(object.positionSize, 5);
+    std::copy_n(object.position, size, position);
     Unit color[6];
     std::copy_n(object.color, 6, color);
     kept_.positions.emplace_back(View(position, size));
