@@ -163,7 +163,7 @@ class Input {
 // The parser's own stack (open containers) from the heap, with a failed
 // allocation thrown rather than left to a null pointer.
 struct Allocator {
-  static const bool kNeedFree = true;
+  [[maybe_unused]] static constexpr bool kNeedFree = true;
   void* Malloc(std::size_t size) {
     if (size == 0) return nullptr;
     void* memory = std::malloc(size);
