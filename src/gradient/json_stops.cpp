@@ -444,9 +444,9 @@ void parse(LineFile& file, KeptTexts<Unit>& kept, Result& result) {
   Collector<Unit> collector(kept, result.opacities);
   collector.setInput(input);
   // In place, so that strings go to the input's scratch area; numbers as
-  // their text, read exactly here; no recursion, so depth costs no stack.
-  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag |
-                              rapidjson::kParseIterativeFlag;
+  // their text, read exactly here. The parser's own stack then holds
+  // nothing; its recursion goes as deep as the collector lets it.
+  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
   Allocator allocator;
   rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, Allocator> reader(&allocator,
                                                                                   256);
@@ -460,7 +460,8 @@ void parse(LineFile& file, KeptTexts<Unit>& kept, Result& result) {
   result.opacities = {};
   std::size_t line = 0;
   std::size_t column = 0;
-  input.place(parsed.Offset(), line, column);
+  // Refused nesting is reported just past its bracket: the bracket's place.
+  input.place(parsed.Offset() - (collector.tooDeep() ? 1 : 0), line, column);
   const Text where = u"line " + integerText(static_cast<std::int64_t>(line)) + u", column " +
                      integerText(static_cast<std::int64_t>(column));
   if (collector.tooDeep()) {

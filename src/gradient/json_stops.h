@@ -11,9 +11,11 @@
 
 namespace tintgrove::JsonStops {
 
-// Nesting deeper than this is refused: no gradient needs it, and the state
-// of the open containers then stays small whatever the file holds.
-inline constexpr std::size_t kMaxDepth = 10000;
+// Nesting deeper than this is refused: no gradient needs it, the parser
+// recurses once per level (a few hundred bytes of stack each, well within
+// the smallest main-thread stack), and the open containers' state stays
+// small whatever the file holds.
+inline constexpr std::size_t kMaxDepth = 1000;
 
 struct Result {
   // Kept as the scanner keeps them (bytes or text, the same five and six

@@ -164,7 +164,7 @@ TEST_F(JsonStopsTest, NotJsonTellsWhyAndWhere) {
   }
 }
 
-TEST_F(JsonStopsTest, NestingIsBoundedWithoutRecursion) {
+TEST_F(JsonStopsTest, NestingIsBounded) {
   const std::size_t depth = JsonStops::kMaxDepth;
   // As deep as allowed: valid, no stops, no complaint; a stop at the bottom
   // counts.
@@ -172,12 +172,14 @@ TEST_F(JsonStopsTest, NestingIsBoundedWithoutRecursion) {
   EXPECT_EQ(stopsOf(std::string(depth - 1, '[') + stop("0.5", "#010203") +
                     std::string(depth - 1, ']')),
             std::vector<std::string>{"0.500 010203"});
-  // One more, and far more (a parser that recursed would run out of stack).
+  // One more, and far more: refused before the parser's recursion gets deep.
   EXPECT_EQ(notJson(std::string(depth + 1, '[') + std::string(depth + 1, ']')),
-            "nested more than 10000 levels deep (line 1, column 10001)");
+            "nested more than 1000 levels deep (line 1, column 1001)");
+  EXPECT_EQ(notJson(std::string(10000, '[') + std::string(10000, ']')),
+            "nested more than 1000 levels deep (line 1, column 1001)");
   std::string objects;
   for (int i = 0; i < 200000; ++i) objects += "{\"a\":";
-  EXPECT_EQ(notJson(objects), "nested more than 10000 levels deep (line 1, column 50001)");
+  EXPECT_EQ(notJson(objects), "nested more than 1000 levels deep (line 1, column 5001)");
 }
 
 TEST_F(JsonStopsTest, LongStringsAndNumbersCostNoMemoryAndHideNoStop) {
