@@ -37,11 +37,12 @@ class Input {
 
   explicit Input(LineFile& file) : file_(file) {}
 
-  Ch Peek() {
+  // Called for every byte: inlined in the parser's loops.
+  RAPIDJSON_FORCEINLINE Ch Peek() {
     if (p_ == end_ && !refill()) return '\0';
     return static_cast<Ch>(*p_);
   }
-  Ch Take() {
+  RAPIDJSON_FORCEINLINE Ch Take() {
     if (p_ == end_ && !refill()) return '\0';
     return static_cast<Ch>(*p_++);
   }
@@ -51,7 +52,7 @@ class Input {
     put_ = 0;
     return scratch_;
   }
-  void Put(Ch c) {
+  RAPIDJSON_FORCEINLINE void Put(Ch c) {
     if (put_ < kScratch) scratch_[put_] = c;
     ++put_;
   }
@@ -278,8 +279,9 @@ class Collector {
     if (member == Member::other) return true;
     Open& object = objects_.back();
     if (member == Member::color) {
-      object.hasColor = (size == 7 || size == 9) && text[0] == '#' &&
-                        std::all_of(text + 1, text + size, isHex);
+      bool hex = (size == 7 || size == 9) && text[0] == '#';
+      for (rapidjson::SizeType i = 1; hex && i < size; ++i) hex = isHex(text[i]);
+      object.hasColor = hex;
       if (object.hasColor) std::memcpy(object.color, text + 1, 6);
     } else {
       clear(member, object);
