@@ -3,6 +3,7 @@
 set -euo pipefail
 packages=(
   cmake g++ make libgtest-dev clang libclang-rt-14-dev  # build, sanitizers, fuzzers
+  rapidjson-dev                                         # the JSON reading (header-only)
   povray python3                                        # renders what we write, reads the image
   zenity xvfb xauth xdotool xclip imagemagick x11-utils # the desktop dialogs, headless
   g++-mingw-w64-x86-64 wine wine64 fonts-wine           # the Windows build under Wine

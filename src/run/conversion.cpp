@@ -4,6 +4,7 @@
 
 #include "gradient/color_map_writer.h"
 #include "gradient/gradient_scanner.h"
+#include "gradient/json_stops.h"
 #include "gradient/pov_names.h"
 #include "textfile/platform_file.h"
 
@@ -58,9 +59,18 @@ Conversion convert(TextView chosenPath, const TableFile& table, ColorMode mode) 
     return c;
   }
 
-  const GradientScanner::Result scanned = GradientScanner::scan(chosenPath, mode.opacity);
+  GradientScanner::Result scanned = GradientScanner::scan(chosenPath, mode.opacity);
   c.gradientProblem = scanned.problem;
   c.colorCount = scanned.stops.colorCount();
+  if (c.colorCount == 0 && c.gradientProblem == FileProblem::none) {
+    // Not the editor's layout: the same file in any other is JSON.
+    JsonStops::Result json = JsonStops::read(chosenPath);
+    c.gradientProblem = json.problem;
+    c.colorCount = json.stops.colorCount();
+    c.readAsJson = c.colorCount > 0;
+    c.notJson = std::move(json.notJson);
+    scanned.stops = std::move(json.stops);
+  }
 
   // Without the whole table every channel would be wrong, and with a partial
   // scan stops would be missing: nothing is written rather than a wrong file.

@@ -163,6 +163,58 @@ TEST_F(ConversionRunTest, SummaryLinesForWhatWentWrong) {
             std::string::npos);
 }
 
+// Where the fixed columns find no colour, the file is read as JSON; where
+// they find one, the file is converted by them alone, as it always was.
+TEST_F(ConversionRunTest, JsonInAnyLayoutWhereTheColumnsFindNoColour) {
+  test::writeBytes(folder_.file("sunset.json"), kSunset);
+  test::writeBytes(folder_.file("two.json"),
+                   "{\"stops\": [{\"position\": 0, \"color\": \"#000000\"},\n"
+                   "  {\"color\": \"#ff8000\", \"position\": 1E0, \"opacity\": 1}]}\n");
+  test::writeBytes(folder_.file("bad.json"), "{\n  \"a\": 1\n  \"b\": 2\n}\n");
+  test::writeBytes(folder_.file("none.json"), "{\"stops\": [{\"position\": 0.5}]}");
+  // One colour line in the editor's layout, the rest no JSON at all.
+  test::writeBytes(folder_.file("one.json"),
+                   "[{ garbage\r\n    \"color\": \"#102030\",\r\n{\"position\": 0.5, "
+                   "\"color\": \"#FFFFFF\"}\r\n");
+  struct Case {
+    const char* file;
+    Text expected;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"two.json",
+       summary({u"two.inc created ", u"2 colors in gradient", u"read as JSON"}),
+       0},
+      {"bad.json",
+       summary({u"bad.inc not created ", u"0 colors in gradient",
+                u"no color stops found in bad.json: not JSON (line 3, column 3: missing comma "
+                u"or })"}),
+       1},
+      {"none.json",
+       summary({u"none.inc not created ", u"0 colors in gradient",
+                u"no color stops found in none.json"}),
+       1},
+      {"one.json",
+       summary({u"one.inc created ", u"1 colors in gradient"}), 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(runWith(folder_.text(c.file)), c.expected) << c.file;
+    EXPECT_EQ(exitCode_, c.exitCode) << c.file;
+  }
+  // The stops as the editor's layout gives them.
+  EXPECT_EQ(runWith(folder_.text("sunset.json")),
+            summary({u"sunset.inc created ", u"2 colors in gradient"}));
+  std::string expected = test::readBytes(folder_.file("sunset.inc"));
+  expected.replace(expected.find("sunset.json"), 6, "two");
+  expected.replace(expected.find("sunset ="), 6, "two");
+  EXPECT_EQ(test::readBytes(folder_.file("two.inc")), expected);
+  // The colour line alone: the position line is in no column it looks at.
+  EXPECT_EQ(test::readBytes(folder_.file("one.inc")).substr(0, 52),
+            "//   converted to POV color_map from one.json\r\n//   ");
+  EXPECT_NE(test::readBytes(folder_.file("one.inc")).find("    [00   rgb <0.066, 0.129, 0.191>]"),
+            std::string::npos);
+}
+
 TEST_F(ConversionRunTest, WithoutTheTableNothingIsWritten) {
   std::filesystem::remove(folder_.file("hex-bin.txt"));
   test::writeBytes(folder_.file("sunset.json"), kSunset);

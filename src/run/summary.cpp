@@ -47,6 +47,7 @@ Summary summarize(const Conversion& c) {
   lines.add(kBanner);
   lines.add(c.names.baseName + (created ? u".inc created " : u".inc not created "));
   lines.add(integerText(c.colorCount) + u" colors in gradient");
+  if (c.readAsJson) lines.add(u"read as JSON");
   // Which icon the files were dropped on shows here; the default says
   // nothing.
   if (created && c.colorMode.srgb) lines.add(u"colors written as srgb");
@@ -64,7 +65,8 @@ Summary summarize(const Conversion& c) {
     lines.cannot(u"cannot write ", c.names.includePath, c.written.problem);
   }
   if (c.gradientProblem == FileProblem::none && c.colorCount == 0) {
-    lines.add(u"no color stops found in " + c.names.filePart);
+    lines.add(u"no color stops found in " + c.names.filePart +
+              (c.notJson.empty() ? Text() : u": " + c.notJson));
   }
   bool warned = !created;
   if (created && c.written.codesNotFound > 0) {

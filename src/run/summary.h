@@ -22,6 +22,8 @@ struct Conversion {
   FileProblem gradientProblem = FileProblem::none;
   std::int64_t colorCount = 0;
   ColorMode colorMode;  // as the include writes its colours
+  bool readAsJson = false;  // the stops came from reading the file as JSON
+  Text notJson;             // why the JSON reading found none, where it can tell
   bool writeAttempted = false;
   ColorMapWriter::Outcome written;
 };

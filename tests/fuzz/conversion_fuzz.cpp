@@ -97,6 +97,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(created == (notice.find(u"\rdeclared as _gradient\r") != Text::npos),
         "the mended name is told");
 
+  // The JSON reading is told when it found the stops, and why it found
+  // none where the file is no JSON it could read.
+  check(conversion.readAsJson == (notice.find(u"\rread as JSON\r") != Text::npos),
+        "the JSON reading is told");
+  check(!conversion.readAsJson || created, "stops read as JSON are written");
+  check(conversion.notJson.empty() ||
+            notice.find(u"\rno color stops found in gradient.json: " + conversion.notJson +
+                        u"\r") != Text::npos,
+        "the reason the file is no JSON is told");
+
   std::ifstream probe("gradient.inc", std::ios::binary);
   check(created == probe.good(), "include file exists when announced");
   if (!created) return 0;
@@ -125,8 +135,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // (plus its padding); the channels are numbers with three decimals.
   static const std::regex kEntry(
       R"(    \[[^\r\n\x00]{0,9}   rgb <-?\d\.\d{3}, -?\d\.\d{3}, -?\d\.\d{3}>\])");
+  // Read as JSON, a position is a number's first five characters.
+  static const std::regex kJsonEntry(R"(    \[[-0-9.]{5}   rgb <.*)");
   for (std::size_t i = 7; i < lines.size() - 1; ++i) {
     check(std::regex_match(lines[i], kEntry), "entry line well formed");
+    check(!conversion.readAsJson || std::regex_match(lines[i], kJsonEntry),
+          "a JSON position is a number");
   }
 
   // In the srgb and opacity modes every line is the default's, the keyword

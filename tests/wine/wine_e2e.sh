@@ -320,5 +320,23 @@ cmp -s "$work/srgb/sunset.inc" <(sed 's/   rgb </   srgb </' "$fixtures/sunset.i
   case_failed "sunset.inc is not the default include with srgb for rgb"
 grep -q '   srgb <' "$work/srgb/sunset.inc" || case_failed "no srgb entry"
 
+# Gradients in other JSON layouts: read as JSON, the same include as the
+# editor's layout gives; a file that is no JSON tells why and where, and
+# valid JSON without stops says just that.
+mkdir -p "$work/json"
+printf '{"name":"sunset","stops":[{"color":"#000000","position":0},{"position":1E0,"color":"#FF8000"}]}' \
+  >"$work/json/sunset.json"
+printf '{\r\n  "stops": [\r\n    {"position": 0.5 "color": "#000000"}\r\n  ]\r\n}\r\n' \
+  >"$work/json/broken.json"
+printf '{"stops": []}' >"$work/json/empty.json"
+folder=$(windows_path "$work/json")
+start json "$folder\\sunset.json" "$folder\\broken.json" "$folder\\empty.json"
+finish "$banner"$'\r'"sunset.inc created "$'\r'"2 colors in gradient"$'\r'"read as JSON"$'\r'$'\r'\
+"broken.inc not created "$'\r'"0 colors in gradient"$'\r'\
+"no color stops found in broken.json: not JSON (line 3, column 22: missing comma or })"$'\r'$'\r'\
+"empty.inc not created "$'\r'"0 colors in gradient"$'\r'"no color stops found in empty.json"$'\r' 1
+cmp -s "$work/json/sunset.inc" "$fixtures/sunset.inc" ||
+  case_failed "sunset.inc read as JSON differs from $fixtures/sunset.inc"
+
 [ "$failures" = 0 ] || { echo "wine e2e: $failures failures (files in $work)"; exit 1; }
 echo "wine e2e: all cases passed"

@@ -1,0 +1,39 @@
+// The colour stops of a gradient file in any JSON layout: the reading used
+// when the fixed-column scan finds no colour line.
+#pragma once
+
+#include <cstddef>
+
+#include "gradient/gradient_scanner.h"
+#include "textfile/block_list.h"
+#include "textfile/file_problem.h"
+#include "textfile/text.h"
+
+namespace tintgrove::JsonStops {
+
+// Nesting deeper than this is refused: no gradient needs it, the parser
+// recurses once per level (a few hundred bytes of stack each, well within
+// the smallest main-thread stack), and the open containers' state stays
+// small whatever the file holds.
+inline constexpr std::size_t kMaxDepth = 1000;
+
+struct Result {
+  // Kept as the scanner keeps them (bytes or text, the same five and six
+  // characters), so that the include file is written the same way. A stop's
+  // opacity is its "opacity" number, 1 where it has none, NaN where the
+  // member is no number.
+  Stops stops;
+  // Why the file could not be opened or read.
+  FileProblem problem = FileProblem::none;
+  // Why the file is not JSON that could be read, with the place:
+  // "not JSON (line 7, column 12: missing comma)"; empty for valid JSON.
+  Text notJson;
+};
+
+// Reads the file at `path` as JSON. The stops are the objects, at any depth
+// and in the order they start, with a "color" string "#" and six hex digits
+// (eight: the first six count) and a "position" number of at most 1e9 in
+// size, written with six decimals.
+Result read(TextView path);
+
+}  // namespace tintgrove::JsonStops

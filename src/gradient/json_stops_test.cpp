@@ -1,0 +1,206 @@
+#include "gradient/json_stops.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace tintgrove {
+namespace {
+
+// The stops as "position color" pairs, whichever way they were kept.
+std::vector<std::string> pairs(const Stops& stops) {
+  std::vector<std::string> positions, colors, out;
+  for (const auto& p : stops.bytes.positions) positions.emplace_back(p.view().begin(), p.view().end());
+  for (const auto& c : stops.bytes.colors) colors.emplace_back(c.view().begin(), c.view().end());
+  for (const auto& p : stops.text.positions) positions.emplace_back(p.view().begin(), p.view().end());
+  for (const auto& c : stops.text.colors) colors.emplace_back(c.view().begin(), c.view().end());
+  EXPECT_EQ(positions.size(), colors.size());
+  for (std::size_t i = 0; i < positions.size() && i < colors.size(); ++i) {
+    out.push_back(positions[i] + " " + colors[i]);
+  }
+  return out;
+}
+
+class JsonStopsTest : public ::testing::Test {
+ protected:
+  JsonStops::Result read(const std::string& bytes) {
+    test::writeBytes(folder_.file("g.json"), bytes);
+    return JsonStops::read(folder_.text("g.json"));
+  }
+  std::vector<std::string> stopsOf(const std::string& bytes) {
+    const JsonStops::Result result = read(bytes);
+    EXPECT_EQ(result.problem, FileProblem::none);
+    EXPECT_EQ(test::shown(result.notJson), "");
+    return pairs(result.stops);
+  }
+  std::string notJson(const std::string& bytes) { return test::shown(read(bytes).notJson); }
+
+  test::ScratchFolder folder_;
+};
+
+std::string stop(const std::string& position, const std::string& color) {
+  return R"({"position":)" + position + R"(,"color":")" + color + R"("})";
+}
+
+std::string inArray(const std::string& values) {
+  std::string array = "[";
+  array += values;
+  array += "]";
+  return array;
+}
+
+TEST_F(JsonStopsTest, PositionsAreWrittenWithSixDecimalsThenCutToFive) {
+  struct Case {
+    const char* number;
+    const char* kept;
+  } cases[] = {
+      {"0.25", "0.250"},      {"2.5e-1", "0.250"},   {"0.250000", "0.250"}, {"1", "1.000"},
+      {"1E0", "1.000"},       {"5e-1", "0.500"},     {"0.5", "0.500"},      {"-0", "-0.00"},
+      {"-0.75", "-0.75"},     {"12.5", "12.50"},     {"1e9", "10000"},      {"-1e9", "-1000"},
+      {"0.0000004", "0.000"}, {"0.9999996", "1.000"}, {"1e-400", "0.000"},
+      // Seven decimals round as the exact double does: 0.1234565 is just below.
+      {"0.1234565", "0.123"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(stopsOf(inArray(stop(c.number, "#A1b2C3"))),
+              std::vector<std::string>{std::string(c.kept) + " A1b2C3"})
+        << c.number;
+  }
+}
+
+TEST_F(JsonStopsTest, ObjectsWithoutAReadablePositionOrColourAreNoStops) {
+  const char* const notStops[] = {
+      // position beyond 1e9 in size, not a number, missing
+      R"({"position": 1.0000001e9, "color": "#000000"})",
+      R"({"position": -2e9, "color": "#000000"})",
+      R"({"position": "0.5", "color": "#000000"})",
+      R"({"position": null, "color": "#000000"})",
+      R"({"color": "#000000"})",
+      // colour not "#" and six or eight hex digits
+      R"({"position": 0.5, "color": "#00000"})",
+      R"({"position": 0.5, "color": "#0000000"})",
+      R"({"position": 0.5, "color": "#0000000000"})",
+      R"({"position": 0.5, "color": "000000"})",
+      R"({"position": 0.5, "color": "#00000G"})",
+      R"({"position": 0.5, "color": 123456})",
+      R"({"position": 0.5, "color": ["#000000"]})",
+      R"({"position": 0.5})",
+      // keys are case-sensitive
+      R"({"Position": 0.5, "color": "#000000"})",
+      // the last of a repeated member counts
+      R"({"position": 0.5, "color": "#000000", "color": "red"})",
+      R"({"position": 0.5, "position": true, "color": "#000000"})",
+  };
+  for (const char* object : notStops) {
+    EXPECT_EQ(stopsOf(inArray(object)), std::vector<std::string>{}) << object;
+    EXPECT_EQ(notJson(inArray(object)), "") << object;
+  }
+}
+
+TEST_F(JsonStopsTest, StopsAtAnyDepthInTheOrderTheyStart) {
+  const std::string json = R"({"a": {"b": [[)" + stop("0.1", "#111111") + R"(]]},
+    "c": {"position": 0.2, "inner": )" + stop("0.3", "#333333") +
+                           R"(, "color": "#22222280", "opacity": 0.5},
+    "d": [)" + stop("0.4", "#444444") + R"(, 7, "x"],
+    "e": {"color": "#5555aa", "col\u006fr": "#666666", "position": 1, "opacity": "o"}})";
+  const JsonStops::Result result = read(json);
+  EXPECT_EQ(pairs(result.stops),
+            (std::vector<std::string>{"0.100 111111", "0.200 222222", "0.300 333333",
+                                      "0.400 444444", "1.000 666666"}));
+  // None is opaque; a member that is no number is not read.
+  std::vector<double> opacities;
+  for (const double o : result.stops.bytes.opacities) opacities.push_back(o);
+  for (const double o : result.stops.text.opacities) opacities.push_back(o);
+  ASSERT_EQ(opacities.size(), 5u);
+  EXPECT_EQ(opacities[0], 1.0);
+  EXPECT_EQ(opacities[1], 0.5);
+  EXPECT_EQ(opacities[2], 1.0);
+  EXPECT_EQ(opacities[3], 1.0);
+  EXPECT_TRUE(std::isnan(opacities[4]));
+}
+
+TEST_F(JsonStopsTest, TheSameStopsWhateverTheBlanksLineEndsAndMark) {
+  const std::vector<std::string> expected{"0.000 0A0B0C", "1.000 FFEEDD"};
+  const char* const layouts[] = {
+      "[{\"position\":0,\"color\":\"#0A0B0C\"},{\"color\":\"#FFEEDD\",\"position\":1}]",
+      "[\n\t{\n\t\t\"position\": 0,\n\t\t\"color\": \"#0A0B0C\"\n\t},\n\t{\"color\": "
+      "\"#FFEEDD\", \"position\": 1}\n]\n",
+      "\xEF\xBB\xBF[\r\n  {\"position\" : 0 , \"color\" : \"#0A0B0C\"} ,\r  {\"opacity\": 1, "
+      "\"color\":\"#FFEEDD\",\r\n\"position\":1E0}\r\n]",
+  };
+  for (const char* layout : layouts) EXPECT_EQ(stopsOf(layout), expected) << layout;
+}
+
+TEST_F(JsonStopsTest, NotJsonTellsWhyAndWhere) {
+  struct Case {
+    std::string bytes;
+    const char* why;
+  } cases[] = {
+      {"", "not JSON (line 1, column 1: no value)"},
+      {"   \r\n\r\n", "not JSON (line 2, column 1: no value)"},
+      {"{\n  \"a\": 1\n  \"b\": 2\n}\n", "not JSON (line 3, column 3: missing comma or })"},
+      {"[1 2]", "not JSON (line 1, column 4: missing comma or ])"},
+      {"{\"a\" 1}", "not JSON (line 1, column 6: missing colon)"},
+      {"{,}", "not JSON (line 1, column 2: missing member name)"},
+      {"[tru]", "not JSON (line 1, column 5: not a value)"},
+      {"[1.]", "not JSON (line 1, column 4: missing digits after the point)"},
+      {"[1e]", "not JSON (line 1, column 4: missing exponent)"},
+      {"[\"a\\x\"]", "not JSON (line 1, column 4: bad escape)"},
+      {"[\"abc", "not JSON (line 1, column 6: string not closed)"},
+      {"[1] [2]", "not JSON (line 1, column 5: more after the end)"},
+      {"\xEF\xBB\xBF{\"a\":}", "not JSON (line 1, column 6: not a value)"},
+      {"[\r\n" + stop("0.5", "#000000") + "\r\n", "not JSON (line 2, column 35: missing comma or ])"},
+      // The gradient editor's own layout, broken: nothing of it counts.
+      {"{\"stops\": [" + stop("0.5", "#000000") + ",", "not JSON (line 1, column 47: not a value)"},
+      // RapidJSON's own limit, for all numbers
+      {"[{\"position\": 1e999}]", "not JSON (line 1, column 15: number too big)"},
+  };
+  for (const Case& c : cases) {
+    const JsonStops::Result result = read(c.bytes);
+    EXPECT_EQ(test::shown(result.notJson), c.why) << c.bytes;
+    EXPECT_EQ(result.stops.colorCount(), 0) << c.bytes;
+    EXPECT_EQ(result.stops.bytes.opacities.size() + result.stops.text.opacities.size(), 0u)
+        << c.bytes;
+  }
+}
+
+TEST_F(JsonStopsTest, NestingIsBounded) {
+  const std::size_t depth = JsonStops::kMaxDepth;
+  // As deep as allowed: valid, no stops, no complaint; a stop at the bottom
+  // counts.
+  EXPECT_EQ(stopsOf(std::string(depth, '[') + std::string(depth, ']')), std::vector<std::string>{});
+  EXPECT_EQ(stopsOf(std::string(depth - 1, '[') + stop("0.5", "#010203") +
+                    std::string(depth - 1, ']')),
+            std::vector<std::string>{"0.500 010203"});
+  // One more, and far more: refused before the parser's recursion gets deep.
+  EXPECT_EQ(notJson(std::string(depth + 1, '[') + std::string(depth + 1, ']')),
+            "nested more than 1000 levels deep (line 1, column 1001)");
+  EXPECT_EQ(notJson(std::string(10000, '[') + std::string(10000, ']')),
+            "nested more than 1000 levels deep (line 1, column 1001)");
+  std::string objects;
+  for (int i = 0; i < 200000; ++i) objects += "{\"a\":";
+  EXPECT_EQ(notJson(objects), "nested more than 1000 levels deep (line 1, column 5001)");
+}
+
+TEST_F(JsonStopsTest, LongStringsAndNumbersCostNoMemoryAndHideNoStop) {
+  // A string of 8 MiB, as a key and as a value, then a stop; a number of
+  // 300 digits that no buffer keeps whole.
+  const std::string big(8 << 20, 'c');
+  const std::string json = "{\"" + big + "\": \"" + big + "\", \"color\": \"#" + big +
+                           "\", \"s\": [" + stop("0.5", "#ABCDEF") + ", {\"position\": 0." +
+                           std::string(300, '1') + ", \"color\": \"#000000\"}]}";
+  EXPECT_EQ(stopsOf(json), std::vector<std::string>{"0.500 ABCDEF"});
+}
+
+TEST_F(JsonStopsTest, AFileThatCannotBeOpenedIsAProblemNotAReason) {
+  const JsonStops::Result result = JsonStops::read(folder_.text("missing.json"));
+  EXPECT_EQ(result.problem, FileProblem::notFound);
+  EXPECT_EQ(test::shown(result.notJson), "");
+}
+
+}  // namespace
+}  // namespace tintgrove
