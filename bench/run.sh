@@ -141,3 +141,4 @@ echo "bench: load average at the end:$(uptime | sed 's/.*load average://')"
   echo "|---|---|---|---|---|---|---|"
   printf '%s\n' "${rows[@]}"
 } | tee performance.md
+"$root/bench/batch_rows.sh" && "$root/bench/flush_rows.sh"  # many small files in one call; the flush before a replacement

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# A whole library in one call: tintgrove on 10,000 generated gradients of 2
+# to 40 stops (bench/generate_batch.py, seeded) beside the floor for the same
+# file work (bench/floor_batch.c), in one hyperfine run each for creation (no
+# include yet: the includes are deleted before every timed run) and for
+# replacement (every include there; the floor also flushes before each
+# rename, as a safe replacement must). Then tintgrove's peak memory on 10,000
+# and 100,000 files. Prints medians, ratios and MET or MISSED beside each
+# target, and Markdown rows (also in bench/out/batch.md). A benchmark,
+# never a test. bench/run.sh calls it; it also runs on its own.
+#   bench/batch_rows.sh [RUNS]   (default 10)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out="$root/bench/out"
+runs=${1:-10}
+count=10000
+many=100000
+mkdir -p "$out"
+
+need=()
+command -v hyperfine >/dev/null || need+=(hyperfine)
+[ -x /usr/bin/time ] || need+=(time)
+[ -x /usr/bin/python3 ] || need+=(python3)
+command -v cc >/dev/null || need+=(gcc)
+if [ ${#need[@]} -gt 0 ]; then
+  echo "bench: installing ${need[*]} with apt-get (missing here)"
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq \
+    --no-install-recommends "${need[@]}" >/dev/null
+fi
+python=/usr/bin/python3
+
+# The same Release build as bench/run.sh's.
+cmake -S "$root" -B "$out/build" -DCMAKE_BUILD_TYPE=Release \
+  -DTINTGROVE_TESTS=OFF >/dev/null
+cmake --build "$out/build" -j2 >/dev/null
+bin="$out/build/tintgrove"
+cc -O2 -Wall -Wextra -o "$out/floor_batch" "$root/bench/floor_batch.c"
+
+# A library folder: COUNT gradients, the table, and tintgrove's includes made
+# once, whose sizes the floor writes ("BYTES NAME.json" per line in
+# floor.list), so both write the same bytes.
+library() {  # FOLDER COUNT
+  local folder=$1 n=$2
+  if [ "$(find "$folder" -maxdepth 1 -name 'g*.json' 2>/dev/null | wc -l)" -ne "$n" ]; then
+    "$python" "$root/bench/generate_batch.py" "$n" "$folder"
+  fi
+  cp "$root/data/hex-bin.txt" "$folder/"
+  (cd "$folder" && find . -maxdepth 1 -name 'g*.json' -printf '%P\n' | sort >names &&
+    xargs "$bin" <names >/dev/null 2>&1 &&
+    sed 's/\.json$/.inc/' names | xargs stat -c '%s %n' | sed 's/\.inc$/.json/' >floor.list)
+  [ "$(wc -l <"$folder/floor.list")" -eq "$n" ] ||
+    { echo "bench: tintgrove did not make $n includes in $folder" >&2; exit 1; }
+}
+library "$out/batch" "$count"
+cd "$out/batch"
+# The file names go to both programs without a shell (hyperfine -N): no
+# glob, no shell start in the times.
+names=$(tr '\n' ' ' <names)
+
+echo "bench: $(nproc) cores, load average at the start:$(uptime | sed 's/.*load average://')"
+echo "== $count gradients ($(du -sk . | cut -f1) KB on disk, $(cat g*.json | wc -c) bytes), $runs runs each"
+# Nothing of the last run left to write back before a timed run starts.
+hyperfine -N --style basic --warmup 1 --runs "$runs" \
+  --prepare "sh -c 'rm -f g*.inc .g*.inc.new; sync'" \
+  --export-json create.times.json \
+  -n tintgrove "$bin $names" -n floor "$out/floor_batch hex-bin.txt floor.list" >/dev/null
+hyperfine -N --style basic --warmup 1 --runs "$runs" --prepare "sync" \
+  --export-json replace.times.json \
+  -n tintgrove "$bin $names" -n "floor with flush" "$out/floor_batch -f hex-bin.txt floor.list" \
+  -n "floor without flush" "$out/floor_batch hex-bin.txt floor.list" >/dev/null
+
+# Peak resident memory: one call on every file, and find's calls of as many
+# files as fit (each call's own argument list then stays the same size).
+library "$out/batch100k" "$many"
+peak() {  # FOLDER N: "ONE-CALL-KB ARGUMENT-BYTES FIND-MAX-KB"
+  local folder=$1 n=$2 one args most
+  one=$(cd "$folder" && ulimit -s 65536 && mapfile -t list <names &&
+    /usr/bin/time -o "$out/batch.rss" -f %M "$bin" "${list[@]}" >/dev/null 2>&1 &&
+    tail -n 1 "$out/batch.rss")
+  # Argument strings and their pointers, the kernel's copy on the stack.
+  args=$(awk '{ bytes += length($0) + 1 + 8 } END { print bytes }' "$folder/names")
+  most=$(cd "$folder" && find . -maxdepth 1 -name 'g*.json' -exec \
+    /usr/bin/time -a -o "$out/batch.find.rss.$n" -f %M "$bin" {} + >/dev/null 2>&1;
+    sort -n "$out/batch.find.rss.$n" | tail -n 1; rm -f "$out/batch.find.rss.$n")
+  echo "$one $args $most"
+}
+read -r one10 args10 find10 < <(peak "$out/batch" "$count")
+read -r one100 args100 find100 < <(peak "$out/batch100k" "$many")
+
+"$python" - "$count" "$one10" "$args10" "$find10" "$one100" "$args100" "$find100" <<'PY' | tee "$out/batch.md"
+import json, sys
+count = int(sys.argv[1])
+one10, args10, find10, one100, args100, find100 = map(int, sys.argv[2:])
+def load(name):
+    return {r["command"]: r["median"] for r in json.load(open(name + ".times.json"))["results"]}
+create, replace = load("create"), load("replace")
+def target(label, value, how, limit):
+    met = value >= limit if how == ">=" else value <= limit
+    print("  target %-40s %6.2f  %s %-4s %s" % (label + ":", value, how, limit,
+          "MET" if met else "MISSED"), file=sys.stderr)
+for title, medians in (("creation", create), ("replacement", replace)):
+    print("%s:" % title, file=sys.stderr)
+    for command, seconds in medians.items():
+        print("  %-20s %8.1f ms %6.2fx" % (command, seconds * 1000, medians["tintgrove"] / seconds),
+              file=sys.stderr)
+target("creation: tintgrove / floor", create["tintgrove"] / create["floor"], "<=", 1.5)
+target("replacement: tintgrove / floor with flush",
+       replace["tintgrove"] / replace["floor with flush"], "<=", 1.5)
+kb = lambda k: "%.1f MB" % (k * 1024 / 1e6)
+print("peak RSS, one call: %s on 10,000 files, %s on 100,000 (argument lists %s and %s);"
+      " find -exec +: %s and %s" % (kb(one10), kb(one100), kb(args10 / 1024), kb(args100 / 1024),
+                                     kb(find10), kb(find100)), file=sys.stderr)
+target("peak RSS 100,000 / 10,000 files, one call", one100 / one10, "<=", 1.1)
+target("the same less the argument lists", (one100 - args100 / 1024) / (one10 - args10 / 1024),
+       "<=", 1.1)
+target("the same, find -exec + (largest call)", find100 / find10, "<=", 1.1)
+ms = lambda s: "%.0f ms" % (s * 1000)
+print("| %s gradients, 2 to 40 stops, creation | %s | %s (%.2fx) | %s, %s on 100,000 |" % (
+    format(count, ","), ms(create["tintgrove"]), ms(create["floor"]),
+    create["tintgrove"] / create["floor"], kb(one10), kb(one100)))
+print("| %s gradients, 2 to 40 stops, replacement | %s | %s with flush (%.2fx); %s without | |" % (
+    format(count, ","), ms(replace["tintgrove"]), ms(replace["floor with flush"]),
+    replace["tintgrove"] / replace["floor with flush"], ms(replace["floor without flush"])))
+PY
+echo "bench: load average at the end:$(uptime | sed 's/.*load average://')"
