@@ -17,26 +17,9 @@ count=10000
 many=100000
 mkdir -p "$out"
 
-need=()
-command -v hyperfine >/dev/null || need+=(hyperfine)
-[ -x /usr/bin/time ] || need+=(time)
-[ -x /usr/bin/python3 ] || need+=(python3)
-command -v cc >/dev/null || need+=(gcc)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "bench: installing ${need[*]} with apt-get (missing here)"
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq \
-    --no-install-recommends "${need[@]}" >/dev/null
-fi
-python=/usr/bin/python3
-
-# The same Release build as bench/run.sh's.
-cmake -S "$root" -B "$out/build" -DCMAKE_BUILD_TYPE=Release \
-  -DTINTGROVE_TESTS=OFF >/dev/null
-cmake --build "$out/build" -j2 >/dev/null
-bin="$out/build/tintgrove"
+. "$root/bench/common.sh"
+need hyperfine:hyperfine /usr/bin/time:time /usr/bin/python3:python3 cc:gcc
+build_tintgrove
 cc -O2 -Wall -Wextra -o "$out/floor_batch" "$root/bench/floor_batch.c"
 
 # A library folder: COUNT gradients, the table, and tintgrove's includes made

@@ -13,27 +13,9 @@ runs_large=${1:-7}
 runs_small=300
 mkdir -p "$out"
 
-need=()
-command -v hyperfine >/dev/null || need+=(hyperfine)
-[ -x /usr/bin/time ] || need+=(time)
-command -v mawk >/dev/null || need+=(mawk)
-[ -x /usr/bin/python3 ] || need+=(python3)
-command -v cc >/dev/null || need+=(gcc)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "bench: installing ${need[*]} with apt-get (missing here)"
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq \
-    --no-install-recommends "${need[@]}" >/dev/null
-fi
-python=/usr/bin/python3
-
-# A Release build of its own, so that no other build folder is touched.
-cmake -S "$root" -B "$out/build" -DCMAKE_BUILD_TYPE=Release \
-  -DTINTGROVE_TESTS=OFF >/dev/null
-cmake --build "$out/build" -j2 >/dev/null
-bin="$out/build/tintgrove"
+. "$root/bench/common.sh"
+need hyperfine:hyperfine /usr/bin/time:time mawk:mawk /usr/bin/python3:python3 cc:gcc
+build_tintgrove
 cc -O2 -Wall -Wextra -o "$out/floor" "$root/bench/floor.c"
 
 cp "$root/data/hex-bin.txt" "$out/"

@@ -14,24 +14,9 @@ n=${1:-1000}
 folder="$out/syscalls"
 mkdir -p "$folder"
 
-need=()
-command -v strace >/dev/null || need+=(strace)
-[ -x /usr/bin/python3 ] || need+=(python3)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "bench: installing ${need[*]} with apt-get (missing here)"
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq \
-    --no-install-recommends "${need[@]}" >/dev/null
-fi
-python=/usr/bin/python3
-
-# The same Release build as bench/run.sh's.
-cmake -S "$root" -B "$out/build" -DCMAKE_BUILD_TYPE=Release \
-  -DTINTGROVE_TESTS=OFF >/dev/null
-cmake --build "$out/build" -j2 >/dev/null
-bin="$out/build/tintgrove"
+. "$root/bench/common.sh"
+need strace:strace /usr/bin/python3:python3
+build_tintgrove
 
 cd "$folder"
 "$python" "$root/bench/generate_batch.py" $((2 * n)) .
