@@ -22,6 +22,9 @@ import sys
 import tempfile
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "povray"))
+import ppm  # noqa: E402
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 WIDTH, LABEL, STRIP, GAP = 640, 26, 54, 4
@@ -91,20 +94,9 @@ def render(work, name, scene):
                     "File_Gamma=sRGB"],
                    cwd=work, check=True, stdin=subprocess.DEVNULL, capture_output=True)
     data = open(os.path.join(work, name + ".ppm"), "rb").read()
-    # Four fields, any of them after a comment line, then one blank.
-    fields, at = [], 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        if data[at:at + 1] == b"#":
-            at = data.index(b"\n", at)
-            continue
-        start = at
-        while not data[at:at + 1].isspace():
-            at += 1
-        fields.append(data[start:at])
+    fields, at = ppm.header(data)
     assert fields == [b"P6", b"%d" % WIDTH, b"%d" % (LABEL + STRIP), b"255"], fields
-    return data[at + 1:]
+    return data[at:]
 
 
 def write_png(path, width, rows):

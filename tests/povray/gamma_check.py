@@ -32,6 +32,8 @@ import subprocess
 import sys
 import tempfile
 
+from ppm import read_ppm16
+
 STOPS = [  # (position text, hex colour)
     ("0.0", "0A0A0A"),    # near black
     ("0.125", "1B1B3A"),  # dark
@@ -94,29 +96,6 @@ def include_colors(include):
             vector = line[line.index(b"<") + 1:line.index(b">")]
             colors.append(tuple(float(v) for v in vector.split(b",")))
     return colors
-
-
-def read_ppm16(path):
-    data = open(path, "rb").read()
-    fields, at = [], 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        if data[at:at + 1] == b"#":
-            at = data.index(b"\n", at)
-            continue
-        start = at
-        while not data[at:at + 1].isspace():
-            at += 1
-        fields.append(data[start:at])
-    at += 1
-    width, height = int(fields[1]), int(fields[2])
-    assert fields[0] == b"P6" and fields[3] == b"65535", fields
-    pixels = data[at:]
-    return [[tuple(int.from_bytes(pixels[o + 2 * c:o + 2 * c + 2], "big") / 65535
-                   for c in range(3))
-             for o in ((y * width + x) * 6 for x in range(width))]
-            for y in range(height)]
 
 
 def render(folder, name, scene, width, height, file_gamma):

@@ -15,6 +15,8 @@ import subprocess
 import sys
 import tempfile
 
+from ppm import read_ppm16
+
 WIDTH = 64
 
 failures = []
@@ -97,35 +99,6 @@ def color_at(entries, x):
             t = (x - p0) / (p1 - p0)
             return tuple(a + (b - a) * t for a, b in zip(c0, c1))
     return entries[-1][1]
-
-
-def read_ppm16(path):
-    data = open(path, "rb").read()
-    fields = []
-    at = 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        if data[at:at + 1] == b"#":  # a comment runs to the end of its line
-            at = data.index(b"\n", at)
-            continue
-        start = at
-        while not data[at:at + 1].isspace():
-            at += 1
-        fields.append(data[start:at])
-    at += 1
-    magic, width, height, maxval = fields[0], int(fields[1]), int(fields[2]), int(fields[3])
-    assert magic == b"P6" and maxval == 65535, (magic, maxval)
-    pixels = data[at:]
-    rows = []
-    for y in range(height):
-        row = []
-        for x in range(width):
-            o = (y * width + x) * 6
-            row.append(tuple(int.from_bytes(pixels[o + 2 * c:o + 2 * c + 2], "big") / 65535
-                             for c in range(3)))
-        rows.append(row)
-    return rows
 
 
 def render(gradients, work):
