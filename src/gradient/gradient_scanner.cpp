@@ -159,6 +159,11 @@ Result scan(TextView path) {
   } catch (const std::bad_alloc&) {
     result.problem = FileProblem::notEnoughMemory;
   }
+  // A failed read ended the lines early: what was found is not the gradient.
+  if (file.readFailed()) {
+    result.problem = file.problem();
+    result.readFailed = true;
+  }
   return result;
 }
 

@@ -49,10 +49,12 @@ Conversion convert(TextView chosenPath, const TableFile& table) {
   c.names = outputNames(chosenPath, platform::folderSeparators());
   c.declaredName = declaredName(c.names.baseName);
   c.tableProblem = table.load.problem;
+  c.tableReadFailed = table.load.readFailed;
   c.tableSearched = table.searched;
 
   const GradientScanner::Result scanned = GradientScanner::scan(chosenPath);
   c.gradientProblem = scanned.problem;
+  c.gradientReadFailed = scanned.readFailed;
   c.colorCount = scanned.stops.colorCount();
 
   // Without the whole table every channel would be wrong, and with a partial

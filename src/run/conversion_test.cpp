@@ -76,20 +76,20 @@ TEST_F(ConversionRunTest, CancelLoadsTheTableFirstAndWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(folder_.file(".inc")));
 }
 
-// Even on cancel the table is loaded first, and held until the run ends:
-// while the notice is up, nobody else may open it.
-TEST_F(ConversionRunTest, CancelStillLoadsAndHoldsTheTable) {
+// Even on cancel the table is loaded first; while the notice is up, other
+// runs may read it too.
+TEST_F(ConversionRunTest, CancelStillLoadsAndSharesTheTable) {
   struct Watching : FakeDialogs {
     Watching() : FakeDialogs(u"") {}
     bool showNotice(TextView title, TextView text, bool warning) override {
-      tableHeld = LineFile::openForReading(u"hex-bin.txt").problem() == FileProblem::inUse;
+      tableShared = LineFile::openForReading(u"hex-bin.txt").isOpen();
       return FakeDialogs::showNotice(title, text, warning);
     }
-    bool tableHeld = false;
+    bool tableShared = false;
   } dialogs;
   EXPECT_EQ(ConversionRun::run(dialogs, {}), 0);
   EXPECT_EQ(dialogs.notices, std::vector<Text>{u"canceled"});
-  EXPECT_TRUE(dialogs.tableHeld);
+  EXPECT_TRUE(dialogs.tableShared);
   // Released at the end.
   LineFile table = LineFile::openForReading(u"hex-bin.txt");
   EXPECT_TRUE(table.isOpen());
@@ -175,12 +175,14 @@ TEST_F(ConversionRunTest, WithoutTheTableNothingIsWritten) {
   EXPECT_EQ(exitCode_, 0);
 }
 
-TEST_F(ConversionRunTest, TheTableItselfIsHeldWhileItIsChosen) {
+// The table chosen as the gradient is read like any other file: it holds no
+// stops, and nothing is written.
+TEST_F(ConversionRunTest, TheTableChosenAsTheGradientWritesNothing) {
   EXPECT_EQ(runWith(folder_.text("hex-bin.txt")),
             summary({u"hex-bi.inc not created ", u"0 colors in gradient",
-                     (u"cannot open " + folder_.text("hex-bin.txt") +
-                      u": in use by another program").c_str()}));
+                     u"no color stops found in hex-bin.txt"}));
   EXPECT_EQ(exitCode_, 1);
+  EXPECT_FALSE(std::filesystem::exists(folder_.file("hex-bi.inc")));
 }
 
 // The include may never take the place of the files it is made from,

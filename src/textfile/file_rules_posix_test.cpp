@@ -92,7 +92,8 @@ TEST(PosixFileRulesTest, NoDescriptorOutlivesItsFile) {
     EXPECT_TRUE(fresh.close());
     LineFile read = LineFile::openForReading(folder.text("in.txt"));
     EXPECT_EQ(read.readLine(), u"line");
-    LineFile refused = LineFile::createForWriting(folder.text("in.txt"));
+    std::filesystem::create_directory(folder.file("folder.inc"));
+    LineFile refused = LineFile::createForWriting(folder.text("folder.inc"));
     EXPECT_FALSE(refused.isOpen());
     LineFile unclosed = LineFile::createForWriting(folder.text("other.inc"));
     unclosed.writeLine(u"lost");
