@@ -18,6 +18,7 @@ TextView problemText(FileProblem problem) {
     case FileProblem::tooManyOpenFiles: return u"too many open files";
     case FileProblem::nameTooLong: return u"name too long";
     case FileProblem::tooManyLinks: return u"too many links";
+    case FileProblem::notSupported: return u"not supported";
     case FileProblem::none:
     case FileProblem::other: break;
   }

@@ -23,6 +23,7 @@ enum class FileProblem {
   tooManyOpenFiles,
   nameTooLong,
   tooManyLinks,   // symbolic links nested too deep, or in a loop
+  notSupported,   // by the file system
   other,        // the platform gave no reason worth showing
 };
 

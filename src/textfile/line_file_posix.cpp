@@ -92,6 +92,8 @@ FileProblem problemOf(int error) {
     case ELOOP:
     case EMLINK:
       return FileProblem::tooManyLinks;
+    case EOPNOTSUPP:
+      return FileProblem::notSupported;
     default:
       return FileProblem::other;
   }

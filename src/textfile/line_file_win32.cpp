@@ -69,6 +69,8 @@ FileProblem problemOf(DWORD error) {
     case ERROR_CANT_RESOLVE_FILENAME:
     case ERROR_TOO_MANY_LINKS:
       return FileProblem::tooManyLinks;
+    case ERROR_NOT_SUPPORTED:
+      return FileProblem::notSupported;
     default:
       return FileProblem::other;
   }
