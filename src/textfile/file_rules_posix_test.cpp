@@ -73,6 +73,22 @@ int openDescriptors() {
   return count;
 }
 
+// The replaced file keeps its whole mode, set-user and set-group bits too.
+TEST(PosixFileRulesTest, AReplacedFileKeepsItsWholeMode) {
+  ScratchFolder folder;
+  for (const mode_t mode : {mode_t{02664}, mode_t{04755}, mode_t{0640}, mode_t{0604}}) {
+    test::writeBytes(folder.file("out.inc"), "old\r\n");
+    ASSERT_EQ(::chmod(folder.file("out.inc").c_str(), mode), 0);
+    LineFile out = LineFile::createForWriting(folder.text("out.inc"));
+    out.writeLine(u"new");
+    EXPECT_TRUE(out.close());
+    struct stat status {};
+    ASSERT_EQ(::stat(folder.file("out.inc").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(test::readBytes(folder.file("out.inc")), "new\r\n");
+  }
+}
+
 // Every way a file ends, kept, abandoned, refused or left unclosed, gives
 // back every descriptor it took, the old include's included.
 TEST(PosixFileRulesTest, NoDescriptorOutlivesItsFile) {

@@ -75,6 +75,27 @@ TEST(PosixLineFileTest, AFileLockedByAnotherProcessIsStillReadAndReplaced) {
   EXPECT_EQ(test::readBytes(folder.file("table.txt")), "new\r\n");
 }
 
+// A read that fails is no end of the data: the lines stop there, and the
+// file says why. /proc/self/mem is a regular file whose reads at 0 fail.
+TEST(PosixLineFileTest, AFailedReadIsReportedNotTakenForTheEnd) {
+  for (const std::size_t buffer : {LineFile::fileBufferSize, std::size_t{0}}) {
+    LineFile file = LineFile::openForReading(u"/proc/self/mem", buffer);
+    ASSERT_TRUE(file.isOpen());
+    EXPECT_TRUE(file.atEnd());
+    EXPECT_TRUE(file.readFailed());
+    EXPECT_EQ(file.problem(), FileProblem::ioError);
+    EXPECT_FALSE(file.close());
+    EXPECT_TRUE(file.readFailed());
+  }
+  ScratchFolder folder;
+  test::writeBytes(folder.file("fine.txt"), "a\r\n");
+  LineFile fine = LineFile::openForReading(folder.text("fine.txt"));
+  EXPECT_EQ(fine.readLine(), u"a");
+  EXPECT_TRUE(fine.atEnd());
+  EXPECT_FALSE(fine.readFailed());
+  EXPECT_EQ(fine.problem(), FileProblem::none);
+}
+
 TEST(PosixLineFileTest, OnlyRegularFilesAreRead) {
   ScratchFolder folder;
   ASSERT_EQ(::mkfifo(folder.file("fifo").c_str(), 0600), 0);
