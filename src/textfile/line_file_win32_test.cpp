@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <cwchar>
 #include <filesystem>
 #include <string>
@@ -149,6 +150,25 @@ TEST(Win32LineFileTest, ReplacesOnlyWhenComplete) {
   file.abandon();
   EXPECT_EQ(test::readBytes(out), "old\r\n");
   EXPECT_EQ(test::fileNames(folder.path()), std::vector<std::string>{"sunset.inc"});
+}
+
+// An existing include is replaced again and again, and one that was not
+// there is created, each leaving nothing else behind.
+TEST(Win32LineFileTest, ReplacingLeavesNothingBehind) {
+  ScratchFolder folder;
+  const auto out = folder.file("sunset.inc");
+  test::writeBytes(out, "old\r\n");
+  for (const char* content : {"first", "second"}) {
+    LineFile file = LineFile::createForWriting(test::pathText(out));
+    file.writeLine(Text(content, content + std::strlen(content)));
+    EXPECT_TRUE(file.close());
+    EXPECT_EQ(test::readBytes(out), std::string(content) + "\r\n");
+  }
+  LineFile fresh = LineFile::createForWriting(folder.text("fresh.inc"));
+  fresh.writeLine(u"x");
+  EXPECT_TRUE(fresh.close());
+  EXPECT_EQ(test::fileNames(folder.path()),
+            (std::vector<std::string>{"fresh.inc", "sunset.inc"}));
 }
 
 TEST(Win32LineFileTest, SameFileSeesThroughHardLinks) {
