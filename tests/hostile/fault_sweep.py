@@ -60,12 +60,13 @@ def fresh(folder, root, json_bytes):
 def calls_after_start(log, call):
     """How many `call`s the process makes in all, how many of them come
     before it opens hex-bin.txt (start-up: the loader's, not the program's),
-    and the numbers of those that work on the new include: a failure of one
-    of these must leave the old include."""
+    the numbers of those that work on the new include: a failure of one of
+    these must leave the old include; and of writes that are none of the
+    program's (a sanitizer's own pipe), which are left alone."""
     total = before = 0
     started = False
     include_fd = None
-    bound = set()
+    bound, foreign = set(), set()
     for line in open(log, encoding="utf-8", errors="replace"):
         line = re.sub(r"^\d+ +", "", line)
         if '"hex-bin.txt"' in line and "openat" in line:
@@ -83,7 +84,11 @@ def calls_after_start(log, call):
         on_include = name.group(2) == include_fd and call in ("write", "close")
         if on_include or "O_TMPFILE" in line or call in ("fsync", "fchmod", "linkat", "rename"):
             bound.add(total)
-    return total, before, bound
+        if on_include and call == "close":
+            include_fd = None  # the number may come back for another file
+        if call == "write" and started and not on_include and name.group(2) not in ("1", "2"):
+            foreign.add(total)
+    return total, before, bound, foreign
 
 
 def main():
@@ -118,12 +123,14 @@ def main():
             return SKIP
         runs = 0
         for call, errors in ERRORS.items():
-            total, before, bound = calls_after_start(log, call)
+            total, before, bound, foreign = calls_after_start(log, call)
             if not bound and call not in ("read", "ftruncate"):
                 print("FAIL: no %s on the new include in the clean run" % call)
                 failures += 1
             for error in errors:
                 for when in range(before + 1, total + 1):
+                    if when in foreign:
+                        continue
                     fresh(folder, root, json_bytes)
                     run = subprocess.run(
                         ["strace", "-f", "-o", "/dev/null", "-e", "trace=" + call,
