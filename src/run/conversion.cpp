@@ -28,7 +28,11 @@ TableFile openTable(const std::vector<Text>& otherFolders) {
   for (std::size_t i = 0; i < otherFolders.size() &&
                           table.file.problem() == FileProblem::notFound;
        ++i) {
-    const Text path = otherFolders[i] + Text(separator) + kTableFile;
+    // The root folder ends in its separator already: one is enough.
+    const TextView folder = otherFolders[i];
+    const bool ended = !folder.empty() && platform::folderSeparators().find(folder.back()) !=
+                                              TextView::npos;
+    const Text path = Text(folder) + Text(ended ? TextView() : separator) + kTableFile;
     LineFile file = LineFile::openForReading(path);
     if (file.problem() != FileProblem::notFound) {
       table.file = std::move(file);

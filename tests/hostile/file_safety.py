@@ -414,6 +414,46 @@ def paths():
         fail("the root as working folder", "%r" % result.stdout)
 
 
+def installed_at_root():
+    """The program installed at / with /hex-bin.txt beside it, started from
+    another folder: its own folder is /, and the table is found there."""
+    if not ROOT or shutil.which("ldd") is None:
+        print("SKIP installed at /: not root")
+        return
+    jail = os.path.join(WORK, "jail")
+    os.makedirs(os.path.join(jail, "proc"))
+    os.makedirs(os.path.join(jail, "work"))
+    shutil.copy(PROGRAM, os.path.join(jail, "tintgrove"))
+    shutil.copy(os.path.join(SOURCE, "data", "hex-bin.txt"), jail)
+    with open(os.path.join(jail, "work", "g.json"), "wb") as f:
+        f.write(gradient(5))
+    libraries = subprocess.run(["ldd", PROGRAM], capture_output=True, text=True).stdout
+    for library in re.findall(r"(/\S+)", libraries):
+        copy = os.path.join(jail, library.lstrip("/"))
+        os.makedirs(os.path.dirname(copy), exist_ok=True)
+        shutil.copy(library, copy)
+    proc = os.path.join(jail, "proc")
+    if subprocess.run(["mount", "-t", "proc", "proc", proc], capture_output=True).returncode:
+        print("SKIP installed at /: cannot mount /proc")
+        return
+
+    def enter():
+        os.chroot(jail)
+        os.chdir("/work")
+    try:
+        result = subprocess.run(["/tintgrove", "g.json"], capture_output=True,
+                                env=environment(), preexec_fn=enter, timeout=60)
+        expect("installed at /", result,
+               notice("g.inc created ", 5, "4 color codes not found in hex-bin.txt"), 0)
+        os.remove(os.path.join(jail, "hex-bin.txt"))
+        result = subprocess.run(["/tintgrove", "g.json"], capture_output=True,
+                                env=environment(), preexec_fn=enter, timeout=60)
+        if "not found in the working folder, /" not in result.stdout.decode():
+            fail("installed at /, no table", "%r" % result.stdout)
+    finally:
+        subprocess.run(["umount", proc])
+
+
 def main():
     global PROGRAM, SOURCE, WORK
     PROGRAM, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
@@ -421,7 +461,7 @@ def main():
     os.chmod(WORK, 0o755)
     try:
         for check in (read_errors, reasons, full_file_system, flushed_before_replacing, links,
-                      read_only_folder, signals, concurrent_runs, paths):
+                      read_only_folder, signals, concurrent_runs, paths, installed_at_root):
             check()
     finally:
         shutil.rmtree(WORK, ignore_errors=True)
