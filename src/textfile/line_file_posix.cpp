@@ -196,7 +196,8 @@ std::string temporaryName(const std::string& folder) {
   return name;
 }
 
-// The process's own user and groups, asked once.
+// The process's own user and groups, asked once: the program never changes
+// them.
 uid_t effectiveUser() {
   static const uid_t user = ::geteuid();
   return user;
@@ -206,11 +207,9 @@ gid_t effectiveGroup() {
   return group;
 }
 
-// True when this process may write the file that `status` describes.
-bool mayWrite(const std::string& name, const struct stat& status) {
-  // The usual cases need no further call: one's own file, or root.
-  if (status.st_uid == effectiveUser()) return (status.st_mode & S_IWUSR) != 0;
-  if (effectiveUser() == 0) return true;
+// True when this process may write the file at `name`: asked of the system,
+// which knows about ACLs and capabilities.
+bool mayWrite(const std::string& name) {
   return ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
@@ -366,7 +365,7 @@ File File::createForWriting(TextView path, FileProblem& problem) {
       problem = FileProblem::notRegular;
       return {};
     }
-    if (!link && !mayWrite(target, old)) {
+    if (!link && !mayWrite(target)) {
       problem = FileProblem::permissionDenied;
       return {};
     }

@@ -231,6 +231,11 @@ TEST(PosixLineFileTest, AReadOnlyFolderIsWrittenInPlace) {
   ASSERT_EQ(::chmod(folder.file("locked/out.inc").c_str(), 0666), 0);
   ASSERT_EQ(::chmod(folder.file("locked").c_str(), 0555), 0);
   ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+  // Beside it, an open folder with an include nobody may write.
+  std::filesystem::create_directory(folder.file("open"));
+  ASSERT_EQ(::chmod(folder.file("open").c_str(), 0777), 0);
+  test::writeBytes(folder.file("open/kept.inc"), "kept\r\n");
+  ASSERT_EQ(::chmod(folder.file("open/kept.inc").c_str(), 0444), 0);
   const pid_t child = ::fork();
   if (child == 0) {
     if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
@@ -239,7 +244,10 @@ TEST(PosixLineFileTest, AReadOnlyFolderIsWrittenInPlace) {
     const bool kept = out.close();
     LineFile fresh = LineFile::createForWriting(folder.text("locked/fresh.inc"));
     const bool refused = !fresh.isOpen() && fresh.problem() == FileProblem::permissionDenied;
-    ::_exit(kept && refused ? 0 : 1);
+    LineFile readOnly = LineFile::createForWriting(folder.text("open/kept.inc"));
+    const bool readOnlyRefused =
+        !readOnly.isOpen() && readOnly.problem() == FileProblem::permissionDenied;
+    ::_exit(kept && refused && readOnlyRefused ? 0 : 1);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -248,6 +256,8 @@ TEST(PosixLineFileTest, AReadOnlyFolderIsWrittenInPlace) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(test::readBytes(folder.file("locked/out.inc")), "new\r\n");
   EXPECT_FALSE(std::filesystem::exists(folder.file("locked/fresh.inc")));
+  EXPECT_EQ(test::readBytes(folder.file("open/kept.inc")), "kept\r\n");
+  EXPECT_EQ(test::fileNames(folder.file("open")), std::vector<std::string>{"kept.inc"});
 }
 
 TEST(PosixLineFileTest, SameFileSeesThroughLinks) {
