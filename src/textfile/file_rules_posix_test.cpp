@@ -76,7 +76,10 @@ int openDescriptors() {
 // The replaced file keeps its whole mode, set-user and set-group bits too.
 TEST(PosixFileRulesTest, AReplacedFileKeepsItsWholeMode) {
   ScratchFolder folder;
-  for (const mode_t mode : {mode_t{02664}, mode_t{04755}, mode_t{0640}, mode_t{0604}}) {
+  // Modes the creation mask (usually 022) cuts, or leaves as they are.
+  const mode_t previousMask = ::umask(022);
+  for (const mode_t mode : {mode_t{02664}, mode_t{04755}, mode_t{0640}, mode_t{0604},
+                            mode_t{0666}, mode_t{0777}}) {
     test::writeBytes(folder.file("out.inc"), "old\r\n");
     ASSERT_EQ(::chmod(folder.file("out.inc").c_str(), mode), 0);
     LineFile out = LineFile::createForWriting(folder.text("out.inc"));
@@ -87,6 +90,7 @@ TEST(PosixFileRulesTest, AReplacedFileKeepsItsWholeMode) {
     EXPECT_EQ(status.st_mode & 07777, mode) << std::oct << mode;
     EXPECT_EQ(test::readBytes(folder.file("out.inc")), "new\r\n");
   }
+  ::umask(previousMask);
 }
 
 // Every way a file ends, kept, abandoned, refused or left unclosed, gives

@@ -196,6 +196,17 @@ std::string temporaryName(const std::string& folder) {
   return name;
 }
 
+// The creation mask, asked once: the program never changes it. (Asking
+// means setting it, and setting it back.)
+mode_t creationMask() {
+  static const mode_t mask = [] {
+    const mode_t current = ::umask(0);
+    ::umask(current);
+    return current;
+  }();
+  return mask;
+}
+
 // The process's own user and groups, asked once: the program never changes
 // them.
 uid_t effectiveUser() {
@@ -379,9 +390,10 @@ File File::createForWriting(TextView path, FileProblem& problem) {
 
   const auto slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  // Where the old mode is set afterwards, the file is private until then;
-  // otherwise the creation mask makes its mode, as for any new file.
-  const mode_t mode = keepMode ? 0600 : 0666;
+  // The new file is made with the old one's permissions, which the creation
+  // mask may cut; otherwise the mask makes its mode, as for any new file.
+  const mode_t wanted = old.st_mode & 07777;
+  const mode_t mode = keepMode ? (wanted & 0777) : 0666;
   int error = 0;
   if (canNameUnnamedFiles()) {
     file->fd = ::open(folder.empty() ? "." : folder.c_str(),
@@ -412,10 +424,16 @@ File File::createForWriting(TextView path, FileProblem& problem) {
     // The new file keeps the old one's owner where it may (only root can
     // give a file away), and its permissions, set-user and set-group bits
     // included; failing that, it is not used.
+    bool given = false;
     if (old.st_uid != effectiveUser() || old.st_gid != effectiveGroup()) {
-      (void)::fchown(file->fd, old.st_uid, old.st_gid);
+      given = ::fchown(file->fd, old.st_uid, old.st_gid) == 0;
     }
-    if (::fchmod(file->fd, old.st_mode & 07777) != 0) {
+    // The mode is set again only where it is not yet the old one: bits the
+    // mask cut, set-user and set-group bits (which a change of owner also
+    // clears). A folder's default ACL, which takes the mask's place, is not
+    // looked for.
+    if ((given || (wanted & 07000) != 0 || (wanted & creationMask()) != 0) &&
+        ::fchmod(file->fd, wanted) != 0) {
       problem = problemOf(errno);
       return {};
     }

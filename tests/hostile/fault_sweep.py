@@ -55,6 +55,9 @@ def fresh(folder, root, json_bytes):
         f.write(json_bytes)
     with open(os.path.join(folder, "g.inc"), "wb") as f:
         f.write(OLD)
+    # A mode the creation mask of these runs cuts: the new file's mode is then
+    # set again (fchmod) to be the old one.
+    os.chmod(os.path.join(folder, "g.inc"), 0o644)
 
 
 def calls_after_start(log, call):
@@ -107,7 +110,8 @@ def main():
         log = os.path.join(work, "trace.log")
         clean = subprocess.run(
             ["strace", "-f", "-o", log, "-e", "trace=" + ",".join(ERRORS), program, "g.json"],
-            cwd=folder, capture_output=True, env=env, timeout=60)
+            cwd=folder, capture_output=True, env=env, timeout=60,
+                        preexec_fn=lambda: os.umask(0o077))
         if clean.returncode != 0:
             print("FAIL: the clean run: exit %d %r" % (clean.returncode, clean.stdout))
             return 1
@@ -136,7 +140,8 @@ def main():
                         ["strace", "-f", "-o", "/dev/null", "-e", "trace=" + call,
                          "-e", "inject=%s:error=%s:when=%d" % (call, error, when),
                          program, "g.json"],
-                        cwd=folder, capture_output=True, env=env, timeout=60)
+                        cwd=folder, capture_output=True, env=env, timeout=60,
+                        preexec_fn=lambda: os.umask(0o077))
                     runs += 1
                     case = "%s #%d %s" % (call, when, error)
                     # Where the folder refuses new files, or has no unnamed
@@ -162,6 +167,9 @@ def check(folder, new, run, must_fail):
     if include == new and must_fail:
         problems.append("the failing call was ignored: %r (exit %d)" % (out, run.returncode))
     elif include == new:
+        mode = os.stat(os.path.join(folder, "g.inc")).st_mode & 0o7777
+        if mode != 0o644:
+            problems.append("the new include has mode %o, not the old one's" % mode)
         # Created, and told so; unless the notice itself could not be
         # written, which the run then says on standard error, with exit 1.
         if "g.inc created" in out:
