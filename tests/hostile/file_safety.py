@@ -364,6 +364,56 @@ def signals():
                 fail(case, "the old include changed")
 
 
+def killed_while_writing():
+    """SIGKILL cannot be caught: where the new file has no name while it is
+    written, even that leaves nothing behind."""
+    if not STRACE:
+        print("SKIP killed while writing: no strace")
+        return
+    probe = Folder(WORK, "kill-probe", stops=200)
+    log = os.path.join(WORK, "trace.log")
+    subprocess.run(["strace", "-f", "-o", log, "-e", "trace=openat,write", PROGRAM, "g.json"],
+                   cwd=probe.path, env=environment(), capture_output=True)
+    fd, writes, when = None, 0, None
+    for line in open(log):
+        line = re.sub(r"^\d+ +", "", line)
+        opened = re.search(r'(O_TMPFILE|"[^"]*\.tintgrove-[^"]*").* = (\d+)$', line)
+        if opened:
+            fd = opened.group(2)
+        if line.startswith("write("):
+            writes += 1
+            if fd is not None and line.startswith("write(%s," % fd):
+                when = writes
+                break
+    folder = Folder(WORK, "killed", stops=200)
+    tracer = subprocess.Popen(
+        ["strace", "-f", "-o", "/dev/null", "-e", "trace=write", "-e",
+         "inject=write:delay_enter=3000000:when=%d" % when, PROGRAM, "g.json"],
+        cwd=folder.path, env=environment(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    program = child_of(tracer.pid)
+    deadline = time.time() + 30
+    writing = False
+    while program is not None and not writing and time.time() < deadline:
+        try:
+            targets = [os.readlink("/proc/%d/fd/%s" % (program, n))
+                       for n in os.listdir("/proc/%d/fd" % program)]
+        except OSError:
+            targets = []
+        writing = any(t.startswith(folder.path + "/") and not t.endswith((".json", ".txt"))
+                      for t in targets)
+        time.sleep(0.01)
+    if not writing:
+        fail("killed while writing", "the run never started the new include")
+        tracer.kill()
+    else:
+        os.kill(program, signal.SIGKILL)
+    tracer.communicate(timeout=60)
+    if folder.left():
+        fail("killed while writing", "left %s" % folder.left())
+    if folder.read("g.inc") != OLD:
+        fail("killed while writing", "the old include changed")
+
+
 # ---- Readers share ----
 
 def concurrent_runs():
@@ -461,7 +511,7 @@ def main():
     os.chmod(WORK, 0o755)
     try:
         for check in (read_errors, reasons, full_file_system, flushed_before_replacing, links,
-                      read_only_folder, signals, concurrent_runs, paths, installed_at_root):
+                      read_only_folder, signals, killed_while_writing, concurrent_runs, paths, installed_at_root):
             check()
     finally:
         shutil.rmtree(WORK, ignore_errors=True)
