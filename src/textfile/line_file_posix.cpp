@@ -218,10 +218,10 @@ gid_t effectiveGroup() {
   return group;
 }
 
-// True when this process may write the file at `name`: asked of the system,
-// which knows about ACLs and capabilities.
-bool mayWrite(const std::string& name) {
-  return ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0;
+// 0 when this process may write the file at `name`, else why not (EACCES,
+// EROFS): asked of the system, which knows about ACLs and capabilities.
+int writeRefusal(const std::string& name) {
+  return ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 // Where the system can name an unnamed file (O_TMPFILE) once it is
@@ -376,8 +376,8 @@ File File::createForWriting(TextView path, FileProblem& problem) {
       problem = FileProblem::notRegular;
       return {};
     }
-    if (!link && !mayWrite(target)) {
-      problem = FileProblem::permissionDenied;
+    if (const int refusal = link ? 0 : writeRefusal(target); refusal != 0) {
+      problem = problemOf(refusal);
       return {};
     }
     file->replacing = true;
