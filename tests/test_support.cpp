@@ -54,6 +54,24 @@ std::vector<std::string> fileNames(const std::filesystem::path& folder) {
 
 Text pathText(const std::filesystem::path& path) { return path.u16string(); }
 
+std::uintmax_t sizeBeingWritten(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.parent_path();
+  for (const std::string& name : fileNames(folder)) {
+    if (name != file.filename().string()) return std::filesystem::file_size(folder / name);
+  }
+  // An unnamed file shows among the process's descriptors as the folder's
+  // "#number (deleted)".
+  std::error_code error;
+  const std::string prefix = (folder / "#").string();
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const auto target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error && target.string().rfind(prefix, 0) == 0) {
+      return std::filesystem::file_size(entry.path(), error);
+    }
+  }
+  return 0;
+}
+
 std::string shown(TextView text) { return textToUtf8(text); }
 
 std::string standardTable() {

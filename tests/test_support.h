@@ -1,6 +1,7 @@
 // Helpers shared by the unit tests: a scratch folder and whole-file access.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -34,6 +35,11 @@ std::string readBytes(const std::filesystem::path& file);
 // The names in a folder, sorted.
 std::vector<std::string> fileNames(const std::filesystem::path& folder);
 Text pathText(const std::filesystem::path& path);
+// The size of the new version of `file` while it is written: a temporary
+// file in the same folder under a name of its own, or, where the system
+// makes it without a name (Linux), the unnamed file this process holds open
+// there; 0 when there is none.
+std::uintmax_t sizeBeingWritten(const std::filesystem::path& file);
 // UTF-8 of a text, for readable failure messages.
 std::string shown(TextView text);
 

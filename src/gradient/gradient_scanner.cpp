@@ -225,6 +225,11 @@ Result scan(TextView path, bool opacities) {
   } catch (const std::bad_alloc&) {
     result.problem = FileProblem::notEnoughMemory;
   }
+  // A failed read ended the lines early: what was found is not the gradient.
+  if (file.readFailed()) {
+    result.problem = file.problem();
+    result.readFailed = true;
+  }
   return result;
 }
 

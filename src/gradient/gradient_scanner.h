@@ -41,9 +41,11 @@ namespace GradientScanner {
 
 struct Result {
   Stops stops;
-  // Why the file could not be opened, or notEnoughMemory when the stops
-  // found so far are all there are.
+  // Why the file could not be opened or read, or notEnoughMemory when the
+  // stops found so far are all there are.
   FileProblem problem = FileProblem::none;
+  // The file was opened, but a read failed: the stops are not all there are.
+  bool readFailed = false;
 };
 
 // Reads every line of the file at `path`; the opacity lines too when

@@ -58,6 +58,11 @@ HexCodeTable::Load HexCodeTable::load(LineFile& file) {
       break;
     }
   }
+  // A failed read ended the table early: every code past it would be wrong.
+  if (file.readFailed()) {
+    load.problem = file.problem();
+    load.readFailed = true;
+  }
   return load;
 }
 

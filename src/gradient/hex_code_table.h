@@ -73,6 +73,8 @@ struct HexCodeTable::Load {
   HexCodeTable table;
   // Why it could not be opened or read; the table then holds what was read.
   FileProblem problem = FileProblem::none;
+  // It was opened, but a read failed.
+  bool readFailed = false;
 };
 
 }  // namespace tintgrove

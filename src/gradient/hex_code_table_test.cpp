@@ -76,18 +76,15 @@ TEST(HexCodeTableTest, ShortEmptyMissingAndLongLines) {
   EXPECT_EQ(load.table.lineOf(u"00"), 0);
 }
 
-// The table reads from the file its caller keeps: the file stays held until
-// the caller lets it go.
+// The table reads from the file its caller keeps, which other readers
+// share meanwhile.
 TEST(HexCodeTableTest, TheFileStaysWithItsCaller) {
   test::ScratchFolder folder;
   test::writeBytes(folder.file("hex-bin.txt"), test::standardTable());
-  {
-    LineFile file = LineFile::openForReading(folder.text("hex-bin.txt"));
-    const HexCodeTable::Load load = HexCodeTable::load(file);
-    EXPECT_EQ(load.problem, FileProblem::none);
-    EXPECT_EQ(LineFile::openForReading(folder.text("hex-bin.txt")).problem(),
-              FileProblem::inUse);
-  }
+  LineFile file = LineFile::openForReading(folder.text("hex-bin.txt"));
+  const HexCodeTable::Load load = HexCodeTable::load(file);
+  EXPECT_EQ(load.problem, FileProblem::none);
+  EXPECT_TRUE(file.isOpen());
   EXPECT_TRUE(LineFile::openForReading(folder.text("hex-bin.txt")).isOpen());
 }
 

@@ -29,7 +29,11 @@ TableFile openTable(const std::vector<Text>& otherFolders) {
   for (std::size_t i = 0; i < otherFolders.size() &&
                           table.file.problem() == FileProblem::notFound;
        ++i) {
-    const Text path = otherFolders[i] + Text(separator) + kTableFile;
+    // The root folder ends in its separator already: one is enough.
+    const TextView folder = otherFolders[i];
+    const bool ended = !folder.empty() && platform::folderSeparators().find(folder.back()) !=
+                                              TextView::npos;
+    const Text path = Text(folder) + Text(ended ? TextView() : separator) + kTableFile;
     LineFile file = LineFile::openForReading(path);
     if (file.problem() != FileProblem::notFound) {
       table.file = std::move(file);
@@ -51,6 +55,7 @@ Conversion convert(TextView chosenPath, const TableFile& table, ColorMode mode) 
   c.names = outputNames(chosenPath, platform::folderSeparators());
   c.declaredName = declaredName(c.names.baseName);
   c.tableProblem = table.load.problem;
+  c.tableReadFailed = table.load.readFailed;
   c.tableSearched = table.searched;
 
   // The loaded table is no gradient, by whatever name or link it is chosen.
@@ -61,6 +66,7 @@ Conversion convert(TextView chosenPath, const TableFile& table, ColorMode mode) 
 
   GradientScanner::Result scanned = GradientScanner::scan(chosenPath, mode.opacity);
   c.gradientProblem = scanned.problem;
+  c.gradientReadFailed = scanned.readFailed;
   c.colorCount = scanned.stops.colorCount();
   if (c.colorCount == 0 && c.gradientProblem == FileProblem::none) {
     // Not the editor's layout: the same file in any other is JSON.

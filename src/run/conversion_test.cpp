@@ -76,20 +76,20 @@ TEST_F(ConversionRunTest, CancelLoadsTheTableFirstAndWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(folder_.file(".inc")));
 }
 
-// Even on cancel the table is loaded first, and held until the run ends:
-// while the notice is up, nobody else may open it.
-TEST_F(ConversionRunTest, CancelStillLoadsAndHoldsTheTable) {
+// Even on cancel the table is loaded first; while the notice is up, other
+// runs may read it too.
+TEST_F(ConversionRunTest, CancelStillLoadsAndSharesTheTable) {
   struct Watching : FakeDialogs {
     Watching() : FakeDialogs(u"") {}
     bool showNotice(TextView title, TextView text, bool warning) override {
-      tableHeld = LineFile::openForReading(u"hex-bin.txt").problem() == FileProblem::inUse;
+      tableShared = LineFile::openForReading(u"hex-bin.txt").isOpen();
       return FakeDialogs::showNotice(title, text, warning);
     }
-    bool tableHeld = false;
+    bool tableShared = false;
   } dialogs;
   EXPECT_EQ(ConversionRun::run(dialogs, {}), 0);
   EXPECT_EQ(dialogs.notices, std::vector<Text>{u"canceled"});
-  EXPECT_TRUE(dialogs.tableHeld);
+  EXPECT_TRUE(dialogs.tableShared);
   // Released at the end.
   LineFile table = LineFile::openForReading(u"hex-bin.txt");
   EXPECT_TRUE(table.isOpen());

@@ -31,11 +31,13 @@ class Lines {
   Text text_;
 };
 
-// A read that ran out of memory was opened: it is the reading that failed.
-void cannotRead(Lines& lines, TextView file, FileProblem problem) {
+// A file that failed to be read, or ran out of memory, was opened: it is
+// the reading that failed.
+void cannotRead(Lines& lines, TextView file, FileProblem problem, bool readFailed) {
   if (problem == FileProblem::none) return;
-  lines.cannot(problem == FileProblem::notEnoughMemory ? u"cannot read all of "
-                                                       : u"cannot open ",
+  lines.cannot(readFailed                                 ? u"cannot read "
+               : problem == FileProblem::notEnoughMemory ? u"cannot read all of "
+                                                         : u"cannot open ",
                file, problem);
 }
 
@@ -55,11 +57,11 @@ Summary summarize(const Conversion& c) {
   if (created && c.declaredName != c.names.baseName) {
     lines.add(u"declared as " + c.declaredName);
   }
-  cannotRead(lines, c.chosenPath, c.gradientProblem);
+  cannotRead(lines, c.chosenPath, c.gradientProblem, c.gradientReadFailed);
   if (c.tableProblem == FileProblem::notFound && !c.tableSearched.empty()) {
     lines.add(u"cannot open hex-bin.txt: not found in " + c.tableSearched);
   } else {
-    cannotRead(lines, u"hex-bin.txt", c.tableProblem);
+    cannotRead(lines, u"hex-bin.txt", c.tableProblem, c.tableReadFailed);
   }
   if (c.writeAttempted && !created) {
     lines.cannot(u"cannot write ", c.names.includePath, c.written.problem);

@@ -13,6 +13,8 @@ namespace {
 struct Given {
   FileProblem table = FileProblem::none;
   FileProblem gradient = FileProblem::none;
+  bool tableReadFailed = false;
+  bool gradientReadFailed = false;
   std::int64_t colors = 2;
   bool attempted = true;
   bool written = true;
@@ -30,6 +32,8 @@ Conversion conversion(const Given& g) {
   c.declaredName = g.declared;
   c.tableProblem = g.table;
   c.gradientProblem = g.gradient;
+  c.tableReadFailed = g.tableReadFailed;
+  c.gradientReadFailed = g.gradientReadFailed;
   c.colorCount = g.colors;
   c.writeAttempted = g.attempted;
   c.written.written = g.written;
@@ -99,6 +103,21 @@ TEST(SummaryTest, LinesAndExitCodeForEachOutcome) {
                               .attempted = false, .written = false},
        {u"sun set.inc not created ", u"7 colors in gradient",
         u"cannot read all of /g/sun set.json: not enough memory"}, 1},
+      // A read that failed: the stops so far are not the gradient, and no
+      // "no color stops" line hides the reason.
+      {"gradient read failed", {.gradient = FileProblem::ioError, .gradientReadFailed = true,
+                                .colors = 0, .attempted = false, .written = false},
+       {u"sun set.inc not created ", u"0 colors in gradient",
+        u"cannot read /g/sun set.json: input/output error"}, 1},
+      {"gradient read failed after stops", {.gradient = FileProblem::other,
+                                            .gradientReadFailed = true, .colors = 40,
+                                            .attempted = false, .written = false},
+       {u"sun set.inc not created ", u"40 colors in gradient",
+        u"cannot read /g/sun set.json"}, 1},
+      {"table read failed", {.table = FileProblem::ioError, .tableReadFailed = true,
+                             .attempted = false, .written = false},
+       {u"sun set.inc not created ", u"2 colors in gradient",
+        u"cannot read hex-bin.txt: input/output error"}, 1},
       // The "cannot" lines come first, then the missing stops.
       {"no table, no stops", {.table = FileProblem::permissionDenied, .colors = 0,
                               .attempted = false, .written = false},
@@ -203,6 +222,11 @@ TEST(SummaryTest, EachReasonHasItsText) {
       {FileProblem::notEnoughMemory, u"cannot write /g/sun set.inc: not enough memory"},
       {FileProblem::isTheGradient, u"cannot write /g/sun set.inc: same file as the gradient"},
       {FileProblem::isTheTable, u"cannot write /g/sun set.inc: same file as hex-bin.txt"},
+      {FileProblem::ioError, u"cannot write /g/sun set.inc: input/output error"},
+      {FileProblem::tooManyOpenFiles, u"cannot write /g/sun set.inc: too many open files"},
+      {FileProblem::nameTooLong, u"cannot write /g/sun set.inc: name too long"},
+      {FileProblem::tooManyLinks, u"cannot write /g/sun set.inc: too many links"},
+      {FileProblem::notSupported, u"cannot write /g/sun set.inc: not supported"},
       {FileProblem::other, u"cannot write /g/sun set.inc"},
       {FileProblem::none, u"cannot write /g/sun set.inc"},
   };

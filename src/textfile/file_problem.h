@@ -19,6 +19,11 @@ enum class FileProblem {
   notEnoughMemory,
   isTheGradient,  // the include would take the place of its own sources
   isTheTable,
+  ioError,        // the device or the network failed
+  tooManyOpenFiles,
+  nameTooLong,
+  tooManyLinks,   // symbolic links nested too deep, or in a loop
+  notSupported,   // by the file system
   other,        // the platform gave no reason worth showing
 };
 

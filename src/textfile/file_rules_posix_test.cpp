@@ -73,6 +73,26 @@ int openDescriptors() {
   return count;
 }
 
+// The replaced file keeps its whole mode, set-user and set-group bits too.
+TEST(PosixFileRulesTest, AReplacedFileKeepsItsWholeMode) {
+  ScratchFolder folder;
+  // Modes the creation mask (usually 022) cuts, or leaves as they are.
+  const mode_t previousMask = ::umask(022);
+  for (const mode_t mode : {mode_t{02664}, mode_t{04755}, mode_t{0640}, mode_t{0604},
+                            mode_t{0666}, mode_t{0777}}) {
+    test::writeBytes(folder.file("out.inc"), "old\r\n");
+    ASSERT_EQ(::chmod(folder.file("out.inc").c_str(), mode), 0);
+    LineFile out = LineFile::createForWriting(folder.text("out.inc"));
+    out.writeLine(u"new");
+    EXPECT_TRUE(out.close());
+    struct stat status {};
+    ASSERT_EQ(::stat(folder.file("out.inc").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(test::readBytes(folder.file("out.inc")), "new\r\n");
+  }
+  ::umask(previousMask);
+}
+
 // Every way a file ends, kept, abandoned, refused or left unclosed, gives
 // back every descriptor it took, the old include's included.
 TEST(PosixFileRulesTest, NoDescriptorOutlivesItsFile) {
@@ -92,7 +112,8 @@ TEST(PosixFileRulesTest, NoDescriptorOutlivesItsFile) {
     EXPECT_TRUE(fresh.close());
     LineFile read = LineFile::openForReading(folder.text("in.txt"));
     EXPECT_EQ(read.readLine(), u"line");
-    LineFile refused = LineFile::createForWriting(folder.text("in.txt"));
+    std::filesystem::create_directory(folder.file("folder.inc"));
+    LineFile refused = LineFile::createForWriting(folder.text("folder.inc"));
     EXPECT_FALSE(refused.isOpen());
     LineFile unclosed = LineFile::createForWriting(folder.text("other.inc"));
     unclosed.writeLine(u"lost");

@@ -26,14 +26,15 @@ static_assert(kBehindData >= 1 + lineEnds::kStep && kBehindData >= 1 + 8);
 struct LineFile::Open {
   enum class Mode { reading, writing };
 
-  platform::FileId file = platform::kNoFile;
+  platform::File file;
   Mode mode = Mode::reading;
   std::unique_ptr<unsigned char[]> buffer;  // null: work unbuffered
   std::size_t bufferSize = 0;
   std::size_t next = 0;    // reading: first unread byte
   std::size_t filled = 0;  // reading: end of the unread bytes; writing: pending
   bool writeFailed = false;
-  FileProblem problem = FileProblem::none;  // of the first failed write
+  bool readFailed = false;
+  FileProblem problem = FileProblem::none;  // of the first failed read or write
   std::string encoded;  // reused from line to line
   unsigned char single = 0;  // unbuffered reading: the part readLineBytes shows
   // A line ended with the CR that was the buffer's last byte. Its LF, if any,
@@ -48,16 +49,27 @@ struct LineFile::Open {
     if (next < filled) return buffer[next++];
     if (!buffer) {
       unsigned char byte;
-      return platform::readBytes(file, &byte, 1) == 1 ? byte : -1;
+      return readFromFile(&byte, 1) == 1 ? byte : -1;
     }
     if (!refill()) return -1;
     return buffer[next++];
   }
 
+  // Up to `size` bytes from the platform file; 0 at the end of the data and
+  // after a failed read, which is remembered: nothing more is read then, so
+  // every reading loop ends, and problem() tells why.
+  std::size_t readFromFile(unsigned char* into, std::size_t size) {
+    if (readFailed) return 0;
+    const std::size_t got = file.read(into, size, problem);
+    if (got != platform::File::kReadFailed) return got;
+    readFailed = true;
+    return 0;
+  }
+
   // False at the end of the data.
   bool refill() {
     do {
-      filled = platform::readBytes(file, buffer.get(), bufferSize);
+      filled = readFromFile(buffer.get(), bufferSize);
       buffer[filled] = kSentinel;
       next = 0;
       // The CR that ended the last buffer and an LF that starts this one are
@@ -89,7 +101,7 @@ struct LineFile::Open {
     if (buffer) {
       --next;
     } else {
-      (void)platform::seekBackOne(file);
+      (void)file.seekBackOne();
     }
   }
 
@@ -101,7 +113,7 @@ struct LineFile::Open {
 
   void passOn(const unsigned char* bytes, std::size_t size) {
     // After a failure the rest would land out of order: nothing more goes.
-    if (size > 0 && !writeFailed && !platform::writeBytes(file, bytes, size, problem)) {
+    if (size > 0 && !writeFailed && !file.write(bytes, size, problem)) {
       writeFailed = true;
     }
   }
@@ -132,59 +144,47 @@ LineFile::LineFile(FileProblem problem)
     : problem_(problem == FileProblem::none ? FileProblem::other : problem) {}
 
 LineFile::LineFile(LineFile&& other) noexcept
-    : open_(std::move(other.open_)), problem_(other.problem_) {}
+    : open_(std::move(other.open_)), problem_(other.problem_), readFailed_(other.readFailed_) {}
 
 LineFile& LineFile::operator=(LineFile&& other) noexcept {
   if (this != &other) {
     finish(false);
     open_ = std::move(other.open_);
     problem_ = other.problem_;
+    readFailed_ = other.readFailed_;
   }
   return *this;
 }
 
 LineFile::~LineFile() { finish(false); }
 
-namespace {
-
-std::unique_ptr<LineFile::Open> adopt(platform::FileId file,
-                                      LineFile::Open::Mode mode,
-                                      std::size_t bufferSize) {
-  auto open = std::make_unique<LineFile::Open>();
-  open->file = file;
-  open->mode = mode;
-  if (bufferSize > 0) {
-    // Without its buffer the file still works, a byte at a time.
-    open->buffer.reset(new (std::nothrow) unsigned char[bufferSize + kBehindData]());
-    if (open->buffer) open->bufferSize = bufferSize;
-  }
-  return open;
-}
-
-}  // namespace
-
-LineFile LineFile::openForReading(TextView path, std::size_t bufferSize) {
+LineFile LineFile::open(TextView path, bool writing, std::size_t bufferSize) {
   FileProblem problem = FileProblem::none;
-  const platform::FileId file = platform::openForReading(path, problem);
-  if (file == platform::kNoFile) return LineFile(problem);
+  platform::File file = writing ? platform::File::createForWriting(path, problem)
+                                : platform::File::openForReading(path, problem);
+  if (!file.isOpen()) return LineFile(problem);
   try {
-    return LineFile(adopt(file, Open::Mode::reading, bufferSize));
+    auto open = std::make_unique<Open>();
+    open->mode = writing ? Open::Mode::writing : Open::Mode::reading;
+    if (bufferSize > 0) {
+      // Without its buffer the file still works, a byte at a time.
+      open->buffer.reset(new (std::nothrow) unsigned char[bufferSize + kBehindData]());
+      if (open->buffer) open->bufferSize = bufferSize;
+    }
+    open->file = std::move(file);
+    return LineFile(std::move(open));
   } catch (const std::bad_alloc&) {
-    platform::closeFile(file, false, problem);
+    // `file` goes unkept: a new version is discarded.
     return LineFile(FileProblem::notEnoughMemory);
   }
+}
+
+LineFile LineFile::openForReading(TextView path, std::size_t bufferSize) {
+  return open(path, false, bufferSize);
 }
 
 LineFile LineFile::createForWriting(TextView path, std::size_t bufferSize) {
-  FileProblem problem = FileProblem::none;
-  const platform::FileId file = platform::createForWriting(path, problem);
-  if (file == platform::kNoFile) return LineFile(problem);
-  try {
-    return LineFile(adopt(file, Open::Mode::writing, bufferSize));
-  } catch (const std::bad_alloc&) {
-    platform::closeFile(file, false, problem);
-    return LineFile(FileProblem::notEnoughMemory);
-  }
+  return open(path, true, bufferSize);
 }
 
 // Closes the file; one being written takes the old one's place only when
@@ -192,13 +192,26 @@ LineFile LineFile::createForWriting(TextView path, std::size_t bufferSize) {
 void LineFile::finish(bool keep) {
   if (!open_) return;
   const std::unique_ptr<Open> open = std::move(open_);
-  if (!open->reading()) {
-    if (keep) open->flushPending();
-    keep = keep && !open->writeFailed;
+  if (open->reading()) {
+    problem_ = open->problem;
+    readFailed_ = open->readFailed;
+    open->file.discard();
+    return;
+  }
+  if (keep) open->flushPending();
+  if (!keep || open->writeFailed) {
+    problem_ = open->problem;
+    open->file.discard();
+    return;
   }
   FileProblem closing = FileProblem::none;
-  const bool closed = platform::closeFile(open->file, keep, closing);
-  problem_ = open->writeFailed ? open->problem : closed ? FileProblem::none : closing;
+  problem_ = open->file.commit(closing) ? FileProblem::none : closing;
+}
+
+bool LineFile::readFailed() const { return open_ != nullptr ? open_->readFailed : readFailed_; }
+
+FileProblem LineFile::problem() const {
+  return open_ != nullptr && open_->problem != FileProblem::none ? open_->problem : problem_;
 }
 
 bool LineFile::atEnd() {
@@ -339,23 +352,5 @@ bool LineFile::close() {
 }
 
 void LineFile::abandon() { finish(false); }
-
-TextView problemText(FileProblem problem) {
-  switch (problem) {
-    case FileProblem::notFound: return u"not found";
-    case FileProblem::inUse: return u"in use by another program";
-    case FileProblem::notRegular: return u"not a regular file";
-    case FileProblem::permissionDenied: return u"permission denied";
-    case FileProblem::readOnly: return u"read-only file system";
-    case FileProblem::diskFull: return u"disk full";
-    case FileProblem::tooLarge: return u"file too large";
-    case FileProblem::notEnoughMemory: return u"not enough memory";
-    case FileProblem::isTheGradient: return u"same file as the gradient";
-    case FileProblem::isTheTable: return u"same file as hex-bin.txt";
-    case FileProblem::none:
-    case FileProblem::other: break;
-  }
-  return {};
-}
 
 }  // namespace tintgrove

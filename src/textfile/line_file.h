@@ -53,8 +53,12 @@ class LineFile {
   ~LineFile();
 
   bool isOpen() const { return open_ != nullptr; }
-  // Why the open failed, or, once closed, why the writes or the close did.
-  FileProblem problem() const { return problem_; }
+  // Why the open failed, why a read or a write failed, or, once closed, why
+  // the close did.
+  FileProblem problem() const;
+  // True once a read has failed. The file then reads as ended there: its
+  // lines so far are not all there are.
+  bool readFailed() const;
 
   // True when no byte is left; takes nothing from the file.
   bool atEnd();
@@ -112,12 +116,14 @@ class LineFile {
   // Reading goes on at `at` in the buffer.
   void readOnAt(const unsigned char* at);
 
+  static LineFile open(TextView path, bool writing, std::size_t bufferSize);
   explicit LineFile(std::unique_ptr<Open> open);
   explicit LineFile(FileProblem problem);
   void finish(bool keep);
 
   std::unique_ptr<Open> open_;
   FileProblem problem_ = FileProblem::none;
+  bool readFailed_ = false;  // once closed
 };
 
 template <std::derived_from<LineSink> Sink>

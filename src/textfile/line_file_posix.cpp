@@ -1,19 +1,25 @@
 // POSIX files and the code page stand-in (Windows-1252) under LineFile.
 #include <fcntl.h>
-#include <sys/file.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "textfile/platform_file.h"
+#include "textfile/system_posix.h"
 #include "textfile/utf8.h"
 
 namespace tintgrove::platform {
@@ -45,36 +51,6 @@ unsigned char encodeUnit(char16_t unit) {
   return 0;
 }
 
-// Files this process holds open: a second open of one of them fails even
-// where advisory locks do not reach between descriptors of one process.
-struct Identity {
-  dev_t device;
-  ino_t inode;
-  int descriptor;
-};
-std::vector<Identity>& heldFiles() {
-  static std::vector<Identity> held;
-  return held;
-}
-
-bool heldHere(const struct stat& status) {
-  const auto& held = heldFiles();
-  return std::any_of(held.begin(), held.end(), [&](const Identity& id) {
-    return id.device == status.st_dev && id.inode == status.st_ino;
-  });
-}
-
-void hold(int fd, const struct stat& status) {
-  heldFiles().push_back({status.st_dev, status.st_ino, fd});
-}
-
-void release(int fd) {
-  auto& held = heldFiles();
-  held.erase(std::remove_if(held.begin(), held.end(),
-                            [&](const Identity& id) { return id.descriptor == fd; }),
-             held.end());
-}
-
 FileProblem problemOf(int error) {
   switch (error) {
     case ENOENT:
@@ -89,13 +65,35 @@ FileProblem problemOf(int error) {
     case EDQUOT:
       return FileProblem::diskFull;
     case EFBIG:
+    case EOVERFLOW:
       return FileProblem::tooLarge;
     case EISDIR:
     case ENXIO:
     case ENODEV:
       return FileProblem::notRegular;
     case EWOULDBLOCK:
+    case EBUSY:
+    case ETXTBSY:
       return FileProblem::inUse;
+    case ENOMEM:
+      return FileProblem::notEnoughMemory;
+    case EIO:
+    case ESTALE:
+    case ETIMEDOUT:
+    case ECONNRESET:
+    case EHOSTDOWN:
+    case EREMOTEIO:
+      return FileProblem::ioError;
+    case EMFILE:
+    case ENFILE:
+      return FileProblem::tooManyOpenFiles;
+    case ENAMETOOLONG:
+      return FileProblem::nameTooLong;
+    case ELOOP:
+    case EMLINK:
+      return FileProblem::tooManyLinks;
+    case EOPNOTSUPP:
+      return FileProblem::notSupported;
     default:
       return FileProblem::other;
   }
@@ -108,172 +106,421 @@ std::string nativeName(TextView path) {
   return name;
 }
 
-// Opens without blocking (a FIFO must not hang the run), then checks the kind
-// of file and takes the exclusive lock. On failure nothing is changed, the
-// descriptor is closed and the reason is in `problem`.
-int openChecked(const std::string& name, int flags, FileProblem& problem,
-                struct stat& status) {
-  const int fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    problem = problemOf(errno);
-    return -1;
+// ---- Temporary names a signal must not leave behind ----
+//
+// SIGINT, SIGTERM and SIGHUP remove the temporary file of an unfinished
+// include before the run ends as the signal would. A signal handler may
+// touch nothing that could be half changed when it comes (no allocation, no
+// lock, no container), so the names it removes sit in this fixed list: a
+// slot is marked used, with an atomic store, only once its name is
+// complete, and marked free before the name can change.
+struct PendingName {
+  std::atomic<bool> used{false};
+  char name[PATH_MAX];
+};
+// One include is written at a time; a few slots spare.
+PendingName gPending[4];
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void removePendingAndEnd(int signal) {
+  const int saved = errno;
+  for (PendingName& pending : gPending) {
+    if (pending.used.load(std::memory_order_acquire)) ::unlink(pending.name);
   }
-  if (::fstat(fd, &status) != 0) {
-    problem = problemOf(errno);
-  } else if (!S_ISREG(status.st_mode)) {
-    problem = FileProblem::notRegular;
-  } else if (heldHere(status) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    problem = FileProblem::inUse;
-  } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    problem = problemOf(errno);
-  } else {
-    return fd;
+  errno = saved;
+  // SA_RESETHAND gave the signal its default action back and SA_NODEFER
+  // left it unblocked: raised again, it ends the run as it would have.
+  ::raise(signal);
+}
+
+void catchEndingSignals() {
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
+  struct sigaction action {};
+  action.sa_handler = removePendingAndEnd;
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction before {};
+    // A signal the caller chose to ignore (nohup) stays ignored.
+    if (::sigaction(signal, &action, &before) == 0 && before.sa_handler == SIG_IGN) {
+      ::sigaction(signal, &before, nullptr);
+    }
   }
-  ::close(fd);
+}
+
+// The slot now holding `name`, or -1 when it does not fit (the file is then
+// not removed by a signal, and is otherwise handled as any other).
+int rememberPending(const std::string& name) {
+  catchEndingSignals();
+  if (name.size() >= PATH_MAX) return -1;
+  for (int slot = 0; slot < static_cast<int>(std::size(gPending)); ++slot) {
+    PendingName& pending = gPending[slot];
+    if (pending.used.load(std::memory_order_relaxed)) continue;
+    std::memcpy(pending.name, name.c_str(), name.size() + 1);
+    pending.used.store(true, std::memory_order_release);
+    return slot;
+  }
   return -1;
 }
 
-// A file being written: a new file that replaces `target` at its close, or,
-// where `temporary` is empty, the target itself emptied.
-struct Replacement {
-  int descriptor;
-  std::string temporary;
-  std::string target;
-  int old;  // the old target, locked until the new one is in place; or -1
-};
-std::vector<Replacement>& replacements() {
-  static std::vector<Replacement> all;
-  return all;
+void forgetPending(int& slot) {
+  if (slot >= 0) gPending[slot].used.store(false, std::memory_order_release);
+  slot = -1;
 }
 
-// Where a link points, so that the link itself stays a link.
-std::string resolvedTarget(const std::string& name) {
-  struct stat link {};
-  if (::lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return name;
-  char* real = ::realpath(name.c_str(), nullptr);
-  if (real == nullptr) return name;  // a dangling link: written through
-  std::string target = real;
-  std::free(real);
-  return target;
+// ---- Names and identities ----
+
+// A fresh name for a temporary file in `folder` ("" or ending in "/"); a
+// clash with an existing file is met by asking again.
+std::string temporaryName(const std::string& folder) {
+  static constexpr char kDigits[] =
+      "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  static std::uint64_t state = [] {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    int local = 0;
+    return static_cast<std::uint64_t>(now.tv_nsec) ^
+           (static_cast<std::uint64_t>(now.tv_sec) << 32) ^
+           reinterpret_cast<std::uintptr_t>(&local);
+  }();
+  // splitmix64: well spread, and each call a new value.
+  state += 0x9E3779B97F4A7C15u;
+  std::uint64_t bits = state;
+  bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9u;
+  bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBu;
+  bits ^= bits >> 31;
+  std::string name = folder + ".tintgrove-";
+  for (int i = 0; i < 8; ++i, bits /= 62) name += kDigits[bits % 62];
+  return name;
 }
 
+// The creation mask, asked once: the program never changes it. (Asking
+// means setting it, and setting it back.)
 mode_t creationMask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
+  static const mode_t mask = [] {
+    const mode_t current = ::umask(0);
+    ::umask(current);
+    return current;
+  }();
   return mask;
+}
+
+// The process's own user and groups, asked once: the program never changes
+// them.
+uid_t effectiveUser() {
+  static const uid_t user = ::geteuid();
+  return user;
+}
+gid_t effectiveGroup() {
+  static const gid_t group = ::getegid();
+  return group;
+}
+
+// 0 when this process may write the file at `name`, else why not (EACCES,
+// EROFS): asked of the system, which knows about ACLs and capabilities.
+int writeRefusal(const std::string& name) {
+  return ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// Where the system can name an unnamed file (O_TMPFILE) once it is
+// complete: through /proc, or as root by its descriptor.
+bool canNameUnnamedFiles() {
+  static const bool can =
+      ::access("/proc/self/fd", X_OK) == 0 || effectiveUser() == 0;
+  return can;
+}
+
+bool linkDescriptor(int fd, const std::string& name) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, path, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return true;
+  }
+  if (errno != ENOENT || effectiveUser() != 0) return false;
+  return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
 }
 
 }  // namespace
 
-FileId openForReading(TextView path, FileProblem& problem) {
+// ---- The open file ----
+
+struct File::Native {
+  int fd = -1;
+  bool writing = false;
+  // Writing: the file whose place the new version takes; its name while
+  // written (none where the file is unnamed or is the target itself); and
+  // the slot of the signal handler's list that holds that name.
+  std::string target;
+  std::string temporary;
+  int pendingSlot = -1;
+  bool unnamed = false;   // O_TMPFILE: no name until commit
+  bool inPlace = false;   // the target itself, emptied
+  bool replacing = false; // an old file is there to be replaced
+
+  ~Native() {
+    if (fd >= 0) ::close(fd);
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+    forgetPending(pendingSlot);
+  }
+};
+
+File::File(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+File::File() noexcept = default;
+File::File(File&& other) noexcept = default;
+File& File::operator=(File&& other) noexcept = default;
+File::~File() = default;
+
+void File::discard() { native_.reset(); }
+
+File File::openForReading(TextView path, FileProblem& problem) {
   const std::string name = nativeName(path);
   if (name.empty()) {
     problem = FileProblem::notFound;
-    return kNoFile;
+    return {};
   }
-  struct stat status {};
-  const int fd = openChecked(name, O_RDONLY, problem, status);
-  if (fd < 0) return kNoFile;
-  hold(fd, status);
-  return fd;
-}
-
-FileId createForWriting(TextView path, FileProblem& problem) {
-  const std::string name = nativeName(path);
-  if (name.empty()) {
-    problem = FileProblem::notFound;
-    return kNoFile;
-  }
-  const std::string target = resolvedTarget(name);
-  // The old file must be a regular file that we may write and that nobody
-  // holds; it stays locked until the new one has taken its place.
-  struct stat status {};
-  int old = openChecked(target, O_WRONLY, problem, status);
-  if (old < 0 && problem != FileProblem::notFound) return kNoFile;
-  problem = FileProblem::none;
-
-  const auto slash = target.rfind('/');
-  std::string temporary =
-      (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-      ".tintgrove-XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
+  // Without blocking: a FIFO must not hang the run. O_NONBLOCK does nothing
+  // to a regular file, so it stays. No lock: readers share, and no other
+  // process's lock can stop a run.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
-    const int error = errno;
-    if (old >= 0) {
-      // A folder that takes no new file: the old file is written in place.
-      if (::ftruncate(old, 0) == 0) {
-        hold(old, status);
-        replacements().push_back({old, {}, target, -1});
-        return old;
-      }
-      problem = problemOf(errno);
-      ::close(old);
-      return kNoFile;
-    }
-    problem = problemOf(error);
-    return kNoFile;
+    problem = problemOf(errno);
+    return {};
   }
-  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  if (old >= 0) {
-    // The new file keeps the old one's owner and permissions where it may.
-    (void)::fchown(fd, status.st_uid, status.st_gid);
-    ::fchmod(fd, status.st_mode & 07777);
-  } else {
-    ::fchmod(fd, 0666 & ~creationMask());
+  auto native = std::make_unique<Native>();
+  native->fd = fd;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    problem = problemOf(errno);
+    return {};
   }
-  replacements().push_back({fd, temporary, target, old});
-  return fd;
+  if (!S_ISREG(status.st_mode)) {
+    problem = FileProblem::notRegular;
+    return {};
+  }
+  return File(std::move(native));
 }
 
-std::size_t readBytes(FileId file, unsigned char* into, std::size_t size) {
-  for (;;) {
-    const ssize_t got = ::read(static_cast<int>(file), into, size);
-    if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) return 0;
-  }
-}
+namespace {
 
-bool writeBytes(FileId file, const unsigned char* bytes, std::size_t size,
-                FileProblem& problem) {
-  while (size > 0) {
-    const ssize_t put = ::write(static_cast<int>(file), bytes, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      problem = put < 0 ? problemOf(errno) : FileProblem::other;
-      return false;
-    }
-    bytes += put;
-    size -= static_cast<std::size_t>(put);
+// The old file emptied and written in place, where the folder takes no new
+// file. Never through a link: a link in such a folder names a file
+// elsewhere.
+bool openInPlace(File::Native& file, int folderError, FileProblem& problem) {
+  file.fd = ::open(file.target.c_str(),
+                   O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (file.fd < 0) {
+    problem = problemOf(errno == ELOOP ? folderError : errno);
+    return false;
   }
+  struct stat status {};
+  if (::fstat(file.fd, &status) != 0) {
+    problem = problemOf(errno);
+    return false;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    problem = FileProblem::notRegular;
+    return false;
+  }
+  if (::ftruncate(file.fd, 0) != 0) {
+    problem = problemOf(errno);
+    return false;
+  }
+  file.inPlace = true;
   return true;
 }
 
-bool seekBackOne(FileId file) {
-  return ::lseek(static_cast<int>(file), -1, SEEK_CUR) >= 0;
+// A named temporary file in `folder`, where no unnamed one can be made.
+bool openNamed(File::Native& file, const std::string& folder, mode_t mode) {
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string name = temporaryName(folder);
+    file.pendingSlot = rememberPending(name);
+    file.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                     mode);
+    if (file.fd >= 0) {
+      file.temporary = std::move(name);
+      return true;
+    }
+    forgetPending(file.pendingSlot);
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
-bool closeFile(FileId file, bool keep, FileProblem& problem) {
-  const int fd = static_cast<int>(file);
-  release(fd);
-  bool closed = ::close(fd) == 0;
-  if (!closed) problem = problemOf(errno);
-  auto& all = replacements();
-  const auto found = std::find_if(all.begin(), all.end(), [&](const Replacement& r) {
-    return r.descriptor == fd;
-  });
-  if (found == all.end()) return closed;
-  const Replacement replacement = *found;
-  all.erase(found);
-  if (!replacement.temporary.empty()) {
-    if (keep && closed &&
-        ::rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) {
-      problem = problemOf(errno);
-      closed = false;
-    }
-    if (!keep || !closed) ::unlink(replacement.temporary.c_str());
-    if (replacement.old >= 0) ::close(replacement.old);
+}  // namespace
+
+File File::createForWriting(TextView path, FileProblem& problem) {
+  auto file = std::make_unique<Native>();
+  file->writing = true;
+  file->target = nativeName(path);
+  if (file->target.empty()) {
+    problem = FileProblem::notFound;
+    return {};
   }
-  return closed;
+  const std::string& target = file->target;
+  // The one look at the old file: its kind, its mode and owner, whether we
+  // may write it. A link is not followed: it is replaced by the new file,
+  // and what it points to is never written. A link to something that is no
+  // regular file (a device, a pipe, a folder) is left alone.
+  struct stat old {};
+  bool link = false;
+  if (::lstat(target.c_str(), &old) == 0) {
+    link = S_ISLNK(old.st_mode);
+    struct stat pointed {};
+    if (link && ::stat(target.c_str(), &pointed) == 0 && !S_ISREG(pointed.st_mode)) {
+      problem = FileProblem::notRegular;
+      return {};
+    }
+    if (!link && !S_ISREG(old.st_mode)) {
+      problem = FileProblem::notRegular;
+      return {};
+    }
+    if (const int refusal = link ? 0 : writeRefusal(target); refusal != 0) {
+      problem = problemOf(refusal);
+      return {};
+    }
+    file->replacing = true;
+  } else if (errno != ENOENT) {
+    problem = problemOf(errno);
+    return {};
+  }
+  // A file that replaces a link starts as a new file would.
+  const bool keepMode = file->replacing && !link;
+
+  const auto slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  // The new file is made with the old one's permissions, which the creation
+  // mask may cut; otherwise the mask makes its mode, as for any new file.
+  const mode_t wanted = old.st_mode & 07777;
+  const mode_t mode = keepMode ? (wanted & 0777) : 0666;
+  int error = 0;
+  if (canNameUnnamedFiles()) {
+    file->fd = ::open(folder.empty() ? "." : folder.c_str(),
+                      O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (file->fd >= 0) {
+      file->unnamed = true;
+    } else {
+      error = errno;
+    }
+  } else {
+    error = EOPNOTSUPP;
+  }
+  // A file system without unnamed files says so in one of these ways.
+  if (!file->unnamed && (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)) {
+    error = openNamed(*file, folder, mode) ? 0 : errno;
+  }
+  if (error != 0) {
+    // Only a folder that refuses new files by permission is a reason to
+    // write the old file in place; anything else fails with its reason.
+    if ((error == EACCES || error == EPERM) && file->replacing && !link) {
+      if (!openInPlace(*file, error, problem)) return {};
+      return File(std::move(file));
+    }
+    problem = problemOf(error);
+    return {};
+  }
+  if (keepMode) {
+    // The new file keeps the old one's owner where it may (only root can
+    // give a file away), and its permissions, set-user and set-group bits
+    // included; failing that, it is not used.
+    bool given = false;
+    if (old.st_uid != effectiveUser() || old.st_gid != effectiveGroup()) {
+      given = ::fchown(file->fd, old.st_uid, old.st_gid) == 0;
+    }
+    // The mode is set again only where it is not yet the old one: bits the
+    // mask cut, set-user and set-group bits (which a change of owner also
+    // clears). A folder's default ACL, which takes the mask's place, is not
+    // looked for.
+    if ((given || (wanted & 07000) != 0 || (wanted & creationMask()) != 0) &&
+        ::fchmod(file->fd, wanted) != 0) {
+      problem = problemOf(errno);
+      return {};
+    }
+  }
+  return File(std::move(file));
+}
+
+std::size_t File::read(unsigned char* into, std::size_t size, FileProblem& problem) {
+  for (;;) {
+    const ssize_t got = ::read(native_->fd, into, size);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) {
+      problem = problemOf(errno);
+      return kReadFailed;
+    }
+  }
+}
+
+bool File::write(const unsigned char* bytes, std::size_t size, FileProblem& problem) {
+  const int error = posix::writeAll(native_->fd, bytes, size);
+  if (error == 0) return true;
+  problem = problemOf(error);
+  return false;
+}
+
+bool File::seekBackOne() { return ::lseek(native_->fd, -1, SEEK_CUR) >= 0; }
+
+namespace {
+
+// Gives the unnamed file `fd` a fresh temporary name in the target's folder.
+bool nameTemporarily(File::Native& file) {
+  const auto slash = file.target.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string() : file.target.substr(0, slash + 1);
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string name = temporaryName(folder);
+    file.pendingSlot = rememberPending(name);
+    if (linkDescriptor(file.fd, name)) {
+      file.temporary = std::move(name);
+      return true;
+    }
+    forgetPending(file.pendingSlot);
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool File::commit(FileProblem& problem) {
+  if (!native_) return false;
+  const std::unique_ptr<Native> file = std::move(native_);
+  const auto fail = [&](int error) {
+    problem = problemOf(error);
+    return false;  // `file` goes: closed, its temporary name removed
+  };
+  if (!file->writing || file->inPlace) {
+    const int fd = std::exchange(file->fd, -1);
+    if (::close(fd) != 0 && file->writing) return fail(errno);
+    return true;
+  }
+  // What replaces an old file reaches the disk before it does: a power cut
+  // after the rename then finds one or the other whole, never an empty file.
+  if (file->replacing && ::fsync(file->fd) != 0) return fail(errno);
+  if (file->unnamed) {
+    if (!file->replacing) {
+      // Nothing to replace: the file gets the include's name at once, and
+      // loses it again if the close fails. A file that appeared meanwhile
+      // is replaced as any other.
+      if (linkDescriptor(file->fd, file->target)) {
+        const int fd = std::exchange(file->fd, -1);
+        if (::close(fd) != 0) {
+          const int error = errno;
+          ::unlink(file->target.c_str());
+          return fail(error);
+        }
+        return true;
+      }
+      if (errno != EEXIST) return fail(errno);
+    }
+    if (!nameTemporarily(*file)) return fail(errno);
+  }
+  // Never renamed after a failed close: the data may not all be there.
+  if (::close(std::exchange(file->fd, -1)) != 0) return fail(errno);
+  if (::rename(file->temporary.c_str(), file->target.c_str()) != 0) return fail(errno);
+  file->temporary.clear();
+  return true;
 }
 
 bool sameFile(TextView a, TextView b) {
@@ -287,14 +534,11 @@ TextView folderSeparators() { return u"/"; }
 
 Text absolutePath(TextView path) {
   if (!path.empty() && path[0] == u'/') return Text(path);
-  std::vector<char> folder(4096);
-  while (::getcwd(folder.data(), folder.size()) == nullptr) {
-    // A working folder that was removed has no path: nothing is resolved
-    // against some other folder instead.
-    if (errno != ERANGE) return {};
-    folder.resize(folder.size() * 2);
-  }
-  Text absolute = utf8ToText(folder.data());
+  // A working folder that was removed has no path: nothing is resolved
+  // against some other folder instead.
+  const std::optional<std::string> folder = posix::workingFolder();
+  if (!folder) return {};
+  Text absolute = utf8ToText(*folder);
   if (absolute.empty() || absolute.back() != u'/') absolute += u'/';
   return absolute + Text(path);
 }
@@ -307,6 +551,8 @@ Text programFolder() {
   std::string path = real;
   std::free(real);
   const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  // The root folder keeps its one "/".
   return utf8ToText(path.substr(0, slash == 0 ? 1 : slash));
 }
 

@@ -1,4 +1,4 @@
-// What the POSIX layer adds: locks between processes, only regular files
+// What the POSIX layer adds: no locks between processes, only regular files
 // read, write failures seen, and file names that are not UTF-8.
 #include <fcntl.h>
 #include <iconv.h>
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -60,20 +61,39 @@ class LockingProcess {
   int release_[2] = {-1, -1};
 };
 
-TEST(PosixLineFileTest, AFileLockedByAnotherProcessIsNotOpened) {
+// No lock of another process stops a run: the file is read, and replaced.
+TEST(PosixLineFileTest, AFileLockedByAnotherProcessIsStillReadAndReplaced) {
   ScratchFolder folder;
   test::writeBytes(folder.file("table.txt"), "precious\r\n");
-  {
-    LockingProcess other(folder.file("table.txt").string());
-    EXPECT_EQ(LineFile::openForReading(folder.text("table.txt")).problem(),
-              FileProblem::inUse);
-    EXPECT_EQ(LineFile::createForWriting(folder.text("table.txt")).problem(),
-              FileProblem::inUse);
-    EXPECT_EQ(test::readBytes(folder.file("table.txt")), "precious\r\n");
-  }
+  LockingProcess other(folder.file("table.txt").string());
   LineFile file = LineFile::openForReading(folder.text("table.txt"));
-  EXPECT_TRUE(file.isOpen());
-  file.close();
+  ASSERT_TRUE(file.isOpen());
+  EXPECT_EQ(file.readLine(), u"precious");
+  LineFile out = LineFile::createForWriting(folder.text("table.txt"));
+  out.writeLine(u"new");
+  EXPECT_TRUE(out.close());
+  EXPECT_EQ(test::readBytes(folder.file("table.txt")), "new\r\n");
+}
+
+// A read that fails is no end of the data: the lines stop there, and the
+// file says why. /proc/self/mem is a regular file whose reads at 0 fail.
+TEST(PosixLineFileTest, AFailedReadIsReportedNotTakenForTheEnd) {
+  for (const std::size_t buffer : {LineFile::fileBufferSize, std::size_t{0}}) {
+    LineFile file = LineFile::openForReading(u"/proc/self/mem", buffer);
+    ASSERT_TRUE(file.isOpen());
+    EXPECT_TRUE(file.atEnd());
+    EXPECT_TRUE(file.readFailed());
+    EXPECT_EQ(file.problem(), FileProblem::ioError);
+    EXPECT_FALSE(file.close());
+    EXPECT_TRUE(file.readFailed());
+  }
+  ScratchFolder folder;
+  test::writeBytes(folder.file("fine.txt"), "a\r\n");
+  LineFile fine = LineFile::openForReading(folder.text("fine.txt"));
+  EXPECT_EQ(fine.readLine(), u"a");
+  EXPECT_TRUE(fine.atEnd());
+  EXPECT_FALSE(fine.readFailed());
+  EXPECT_EQ(fine.problem(), FileProblem::none);
 }
 
 TEST(PosixLineFileTest, OnlyRegularFilesAreRead) {
@@ -168,17 +188,38 @@ TEST(PosixLineFileTest, ReplacesOnlyWhenComplete) {
   EXPECT_EQ(test::fileNames(folder.path()), (std::vector<std::string>{"out.inc"}));
 }
 
-// A link stays a link: the file it names gets the new content.
-TEST(PosixLineFileTest, WritesThroughALink) {
+// A link is replaced by the new file: what it names is never written, be it
+// the user's own file or one planted to be overwritten.
+TEST(PosixLineFileTest, ALinkIsReplacedNotWrittenThrough) {
   ScratchFolder folder;
   std::filesystem::create_directory(folder.file("real"));
   test::writeBytes(folder.file("real/target.inc"), "old\r\n");
+  ASSERT_EQ(::chmod(folder.file("real/target.inc").c_str(), 0600), 0);
   ::symlink("real/target.inc", folder.file("link.inc").c_str());
-  LineFile out = LineFile::createForWriting(folder.text("link.inc"));
+  ::symlink("real/missing.inc", folder.file("dangling.inc").c_str());
+  for (const char* name : {"link.inc", "dangling.inc"}) {
+    LineFile out = LineFile::createForWriting(folder.text(name));
+    out.writeLine(u"new");
+    EXPECT_TRUE(out.close()) << name;
+    EXPECT_FALSE(std::filesystem::is_symlink(folder.file(name))) << name;
+    EXPECT_EQ(test::readBytes(folder.file(name)), "new\r\n") << name;
+  }
+  EXPECT_EQ(test::readBytes(folder.file("real/target.inc")), "old\r\n");
+  EXPECT_FALSE(std::filesystem::exists(folder.file("real/missing.inc")));
+  EXPECT_EQ(test::fileNames(folder.file("real")), std::vector<std::string>{"target.inc"});
+}
+
+// A hard link is a second name of one file: the include's name gets the new
+// file, the other name keeps the old content.
+TEST(PosixLineFileTest, AHardLinkKeepsTheOldContentUnderItsOtherName) {
+  ScratchFolder folder;
+  test::writeBytes(folder.file("out.inc"), "old\r\n");
+  ASSERT_EQ(::link(folder.file("out.inc").c_str(), folder.file("other.inc").c_str()), 0);
+  LineFile out = LineFile::createForWriting(folder.text("out.inc"));
   out.writeLine(u"new");
   EXPECT_TRUE(out.close());
-  EXPECT_TRUE(std::filesystem::is_symlink(folder.file("link.inc")));
-  EXPECT_EQ(test::readBytes(folder.file("real/target.inc")), "new\r\n");
+  EXPECT_EQ(test::readBytes(folder.file("out.inc")), "new\r\n");
+  EXPECT_EQ(test::readBytes(folder.file("other.inc")), "old\r\n");
 }
 
 // Where the folder takes no new file, a writable file is written in place.
@@ -190,6 +231,11 @@ TEST(PosixLineFileTest, AReadOnlyFolderIsWrittenInPlace) {
   ASSERT_EQ(::chmod(folder.file("locked/out.inc").c_str(), 0666), 0);
   ASSERT_EQ(::chmod(folder.file("locked").c_str(), 0555), 0);
   ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+  // Beside it, an open folder with an include nobody may write.
+  std::filesystem::create_directory(folder.file("open"));
+  ASSERT_EQ(::chmod(folder.file("open").c_str(), 0777), 0);
+  test::writeBytes(folder.file("open/kept.inc"), "kept\r\n");
+  ASSERT_EQ(::chmod(folder.file("open/kept.inc").c_str(), 0444), 0);
   const pid_t child = ::fork();
   if (child == 0) {
     if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
@@ -198,7 +244,10 @@ TEST(PosixLineFileTest, AReadOnlyFolderIsWrittenInPlace) {
     const bool kept = out.close();
     LineFile fresh = LineFile::createForWriting(folder.text("locked/fresh.inc"));
     const bool refused = !fresh.isOpen() && fresh.problem() == FileProblem::permissionDenied;
-    ::_exit(kept && refused ? 0 : 1);
+    LineFile readOnly = LineFile::createForWriting(folder.text("open/kept.inc"));
+    const bool readOnlyRefused =
+        !readOnly.isOpen() && readOnly.problem() == FileProblem::permissionDenied;
+    ::_exit(kept && refused && readOnlyRefused ? 0 : 1);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -207,6 +256,8 @@ TEST(PosixLineFileTest, AReadOnlyFolderIsWrittenInPlace) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(test::readBytes(folder.file("locked/out.inc")), "new\r\n");
   EXPECT_FALSE(std::filesystem::exists(folder.file("locked/fresh.inc")));
+  EXPECT_EQ(test::readBytes(folder.file("open/kept.inc")), "kept\r\n");
+  EXPECT_EQ(test::fileNames(folder.file("open")), std::vector<std::string>{"kept.inc"});
 }
 
 TEST(PosixLineFileTest, SameFileSeesThroughLinks) {
@@ -325,15 +376,27 @@ TEST(PosixLineFileTest, CodePageAgreesWithTheSystemConverter) {
 TEST(PosixLineFileTest, DescriptorsAreCloseOnExec) {
   ScratchFolder folder;
   test::writeBytes(folder.file("in.txt"), "x");
+  test::writeBytes(folder.file("old.txt"), "x");
+  const auto openBefore = [] {
+    std::vector<int> open;
+    for (int fd = 3; fd < 1024; ++fd) {
+      if (::fcntl(fd, F_GETFD) >= 0) open.push_back(fd);
+    }
+    return open;
+  };
+  const std::vector<int> before = openBefore();
   FileProblem problem = FileProblem::none;
-  const platform::FileId id = platform::openForReading(folder.text("in.txt"), problem);
-  ASSERT_NE(id, platform::kNoFile);
-  EXPECT_TRUE(::fcntl(static_cast<int>(id), F_GETFD) & FD_CLOEXEC);
-  const platform::FileId out = platform::createForWriting(folder.text("out.txt"), problem);
-  ASSERT_NE(out, platform::kNoFile);
-  EXPECT_TRUE(::fcntl(static_cast<int>(out), F_GETFD) & FD_CLOEXEC);
-  platform::closeFile(id, true, problem);
-  platform::closeFile(out, true, problem);
+  platform::File in = platform::File::openForReading(folder.text("in.txt"), problem);
+  platform::File fresh = platform::File::createForWriting(folder.text("out.txt"), problem);
+  platform::File replacing = platform::File::createForWriting(folder.text("old.txt"), problem);
+  ASSERT_TRUE(in.isOpen() && fresh.isOpen() && replacing.isOpen());
+  int added = 0;
+  for (const int fd : openBefore()) {
+    if (std::find(before.begin(), before.end(), fd) != before.end()) continue;
+    ++added;
+    EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << fd;
+  }
+  EXPECT_EQ(added, 3);
 }
 
 TEST(PosixLineFileTest, CodePageStandInMapsAsWindowsDoes) {

@@ -244,11 +244,7 @@ TEST(LineFileTest, PendingBytesWaitUntil4096WouldBeReached) {
   const auto out = folder.file("out.txt");
   LineFile file = LineFile::createForWriting(test::pathText(out));
   // Until the close, the bytes go to the one new file in the folder.
-  const auto written = [&] {
-    const auto names = test::fileNames(folder.path());
-    return names.size() == 1 ? std::filesystem::file_size(folder.file(names[0]))
-                             : std::uintmax_t{0};
-  };
+  const auto written = [&] { return test::sizeBeingWritten(out); };
   file.writeLine(Text(4093, u'a'));  // 4093 + CR LF: 4095 pending
   EXPECT_EQ(written(), 0u);
   file.writeLine(u"b");  // would make 4096: the 4095 go first
@@ -266,11 +262,7 @@ TEST(LineFileTest, PendingBytesWaitUntil4096WouldBeReached) {
 TEST(LineFileTest, RoomForLinesInPlaceEndsBelow4096Pending) {
   ScratchFolder folder;
   const auto out = folder.file("out.txt");
-  const auto written = [&] {
-    const auto names = test::fileNames(folder.path());
-    return names.size() == 1 ? std::filesystem::file_size(folder.file(names[0]))
-                             : std::uintmax_t{0};
-  };
+  const auto written = [&] { return test::sizeBeingWritten(out); };
   for (const std::size_t pending : {2u, 3u, 2000u, 4091u, 4093u, 4095u}) {
     LineFile file = LineFile::createForWriting(test::pathText(out));
     const std::string first(pending - 2, 'a');
@@ -352,23 +344,25 @@ TEST_P(BufferSize, LinesComeInPartsOfOneRefillAtMost) {
   EXPECT_EQ(lines, (std::vector<Text>{u"ab", Text(10000, u'x'), u"", u"z"}));
 }
 
-TEST(LineFileTest, AFileOpenHereCannotBeOpenedAgain) {
+// Readers share a file, with each other and with other programs; a file
+// being written shows under its name only once it is complete.
+TEST(LineFileTest, ReadersShareAFile) {
   ScratchFolder folder;
   test::writeBytes(folder.file("table.txt"), "precious\r\n");
   LineFile held = LineFile::openForReading(folder.text("table.txt"));
   ASSERT_TRUE(held.isOpen());
-  EXPECT_FALSE(LineFile::openForReading(folder.text("table.txt")).isOpen());
-  EXPECT_FALSE(LineFile::createForWriting(folder.text("table.txt")).isOpen());
+  LineFile second = LineFile::openForReading(folder.text("table.txt"));
+  ASSERT_TRUE(second.isOpen());
+  EXPECT_EQ(second.readLine(), u"precious");
+  EXPECT_EQ(held.readLine(), u"precious");
   held.close();
-  // The failed create left the content alone, and the file is free again.
-  EXPECT_EQ(test::readBytes(folder.file("table.txt")), "precious\r\n");
-  LineFile again = LineFile::openForReading(folder.text("table.txt"));
-  EXPECT_TRUE(again.isOpen());
-  again.close();
+  second.close();
 
   LineFile writing = LineFile::createForWriting(folder.text("out.txt"));
-  EXPECT_FALSE(LineFile::openForReading(folder.text("out.txt")).isOpen());
-  writing.close();
+  writing.writeLine(u"new");
+  EXPECT_EQ(LineFile::openForReading(folder.text("out.txt")).problem(), FileProblem::notFound);
+  EXPECT_TRUE(writing.close());
+  EXPECT_EQ(test::readBytes(folder.file("out.txt")), "new\r\n");
 }
 
 TEST(LineFileTest, NoFileReadsAsEmptyAndSwallowsWrites) {

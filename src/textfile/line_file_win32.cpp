@@ -1,5 +1,7 @@
 // Win32 files and the ANSI code page under LineFile.
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,11 +12,6 @@
 namespace tintgrove::platform {
 
 namespace {
-
-static_assert(sizeof(FileId) >= sizeof(HANDLE));
-
-HANDLE toHandle(FileId file) { return reinterpret_cast<HANDLE>(file); }
-FileId toFileId(HANDLE handle) { return reinterpret_cast<FileId>(handle); }
 
 // The API wants a NUL-terminated name; a name with a NUL inside would name
 // some other file, so it names none.
@@ -35,6 +32,7 @@ FileProblem problemOf(DWORD error) {
     case ERROR_INVALID_NAME:
     case ERROR_BAD_NETPATH:
     case ERROR_INVALID_DRIVE:
+    case ERROR_DIRECTORY:
       return FileProblem::notFound;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
@@ -50,6 +48,29 @@ FileProblem problemOf(DWORD error) {
       return FileProblem::tooLarge;
     case ERROR_PIPE_BUSY:
       return FileProblem::notRegular;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return FileProblem::notEnoughMemory;
+    case ERROR_CRC:
+    case ERROR_IO_DEVICE:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_GEN_FAILURE:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_UNEXP_NET_ERR:
+    case ERROR_SEM_TIMEOUT:
+      return FileProblem::ioError;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return FileProblem::tooManyOpenFiles;
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW:
+      return FileProblem::nameTooLong;
+    case ERROR_CANT_RESOLVE_FILENAME:
+    case ERROR_TOO_MANY_LINKS:
+      return FileProblem::tooManyLinks;
+    case ERROR_NOT_SUPPORTED:
+      return FileProblem::notSupported;
     default:
       return FileProblem::other;
   }
@@ -91,73 +112,88 @@ std::size_t fileNameStart(std::wstring_view name) {
   return separator == std::wstring_view::npos ? 0 : separator + 1;
 }
 
-// A file being written: a new file that replaces `target` at its close, or,
-// where `temporary` is empty, the target itself emptied.
-struct Replacement {
-  HANDLE handle;
-  std::wstring temporary;
-  std::wstring target;
-  bool targetExisted;
-  DWORD attributes;  // the old file's, for the new one
-};
-std::vector<Replacement>& replacements() {
-  static std::vector<Replacement> all;
-  return all;
-}
-
 }  // namespace
 
-FileId openForReading(TextView path, FileProblem& problem) {
+// ---- The open file ----
+
+struct File::Native {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  bool writing = false;
+  // Writing: the file whose place the new version takes, and its name while
+  // written (none where the target itself is written in place).
+  std::wstring target;
+  std::wstring temporary;
+  bool inPlace = false;
+  bool replacing = false;  // an old file is there to be replaced
+  DWORD attributes = INVALID_FILE_ATTRIBUTES;  // the old file's, for the new one
+
+  ~Native() {
+    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+    if (!temporary.empty()) ::DeleteFileW(temporary.c_str());
+  }
+};
+
+File::File() noexcept = default;
+File::File(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+File::File(File&& other) noexcept = default;
+File& File::operator=(File&& other) noexcept = default;
+File::~File() = default;
+
+void File::discard() { native_.reset(); }
+
+File File::openForReading(TextView path, FileProblem& problem) {
   std::wstring name;
   if (!usablePath(path, name)) {
     problem = FileProblem::notFound;
-    return kNoFile;
+    return {};
   }
-  HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr,
+  // Shared with other readers; writers stay out while it is read.
+  HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     problem = openProblem(name);
-    return kNoFile;
+    return {};
   }
+  auto native = std::make_unique<Native>();
+  native->handle = handle;
   // Pipes, consoles and devices could block the run or never end.
   if (::GetFileType(handle) != FILE_TYPE_DISK) {
-    ::CloseHandle(handle);
     problem = FileProblem::notRegular;
-    return kNoFile;
+    return {};
   }
-  return toFileId(handle);
+  return File(std::move(native));
 }
 
-FileId createForWriting(TextView path, FileProblem& problem) {
-  std::wstring name;
-  if (!usablePath(path, name)) {
+File File::createForWriting(TextView path, FileProblem& problem) {
+  auto file = std::make_unique<Native>();
+  file->writing = true;
+  if (!usablePath(path, file->target)) {
     problem = FileProblem::notFound;
-    return kNoFile;
+    return {};
   }
+  const std::wstring& name = file->target;
   const std::size_t nameStart = fileNameStart(name);
   // "\\.\" names a device or a pipe, never a file.
   if (name.rfind(L"\\\\.\\", 0) == 0 ||
       isDeviceName(std::wstring_view(name).substr(nameStart))) {
     problem = FileProblem::notRegular;
-    return kNoFile;
+    return {};
   }
   // The old file must be a disk file that we may write and that nobody holds.
-  bool existed = false;
-  DWORD attributes = INVALID_FILE_ATTRIBUTES;
   HANDLE old = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr,
                              OPEN_EXISTING, 0, nullptr);
   if (old == INVALID_HANDLE_VALUE) {
     problem = openProblem(name);
-    if (problem != FileProblem::notFound) return kNoFile;
+    if (problem != FileProblem::notFound) return {};
     problem = FileProblem::none;
   } else {
-    existed = true;
-    attributes = ::GetFileAttributesW(name.c_str());
+    file->replacing = true;
+    file->attributes = ::GetFileAttributesW(name.c_str());
     const bool disk = ::GetFileType(old) == FILE_TYPE_DISK;
     ::CloseHandle(old);
     if (!disk) {
       problem = FileProblem::notRegular;
-      return kNoFile;
+      return {};
     }
   }
 
@@ -165,43 +201,50 @@ FileId createForWriting(TextView path, FileProblem& problem) {
   std::wstring folder = name.substr(0, nameStart);
   if (folder.empty()) folder = L".";
   wchar_t temporary[MAX_PATH + 1] = {};
-  HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD error = ERROR_SUCCESS;
   if (::GetTempFileNameW(folder.c_str(), L"tgv", 0, temporary) != 0) {
-    handle = ::CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                           0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) ::DeleteFileW(temporary);
+    file->temporary = temporary;
+    file->handle = ::CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                 0, nullptr);
+    if (file->handle == INVALID_HANDLE_VALUE) error = ::GetLastError();
+  } else {
+    error = ::GetLastError();
   }
-  if (handle == INVALID_HANDLE_VALUE) {
-    // A folder that takes no new file, or a path too long for one more name:
-    // the file is written in place, emptied if it was there, removed again
-    // on failure if it was not.
-    handle = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr,
-                           existed ? TRUNCATE_EXISTING : CREATE_NEW, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      problem = openProblem(name);
-      return kNoFile;
-    }
-    replacements().push_back({handle, {}, name, existed, attributes});
-    return toFileId(handle);
+  if (file->handle != INVALID_HANDLE_VALUE) return File(std::move(file));
+  // Only a folder that refuses new files is a reason to write the old file in
+  // place; anything else fails with its reason.
+  if (error != ERROR_ACCESS_DENIED || !file->replacing) {
+    problem = problemOf(error);
+    return {};
   }
-  replacements().push_back({handle, temporary, name, existed, attributes});
-  return toFileId(handle);
+  ::DeleteFileW(file->temporary.c_str());
+  file->temporary.clear();
+  file->handle = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                               0, nullptr);
+  if (file->handle == INVALID_HANDLE_VALUE) {
+    problem = openProblem(name);
+    return {};
+  }
+  file->inPlace = true;
+  return File(std::move(file));
 }
 
-std::size_t readBytes(FileId file, unsigned char* into, std::size_t size) {
+std::size_t File::read(unsigned char* into, std::size_t size, FileProblem& problem) {
   DWORD got = 0;
   const auto wanted = static_cast<DWORD>(std::min(size, kLargestPiece));
-  if (!::ReadFile(toHandle(file), into, wanted, &got, nullptr)) return 0;
+  if (!::ReadFile(native_->handle, into, wanted, &got, nullptr)) {
+    problem = problemOf(::GetLastError());
+    return kReadFailed;
+  }
   return got;
 }
 
-bool writeBytes(FileId file, const unsigned char* bytes, std::size_t size,
-                FileProblem& problem) {
+bool File::write(const unsigned char* bytes, std::size_t size, FileProblem& problem) {
   while (size > 0) {
     const auto piece = static_cast<DWORD>(std::min(size, kLargestPiece));
     DWORD put = 0;
     // A short write is a failed write: the rest would land out of order.
-    if (!::WriteFile(toHandle(file), bytes, piece, &put, nullptr)) {
+    if (!::WriteFile(native_->handle, bytes, piece, &put, nullptr)) {
       problem = problemOf(::GetLastError());
       return false;
     }
@@ -215,55 +258,49 @@ bool writeBytes(FileId file, const unsigned char* bytes, std::size_t size,
   return true;
 }
 
-bool seekBackOne(FileId file) {
+bool File::seekBackOne() {
   // With the high part given, a position past 4 GiB is not taken for an error.
   LONG high = -1;
-  const DWORD low = ::SetFilePointer(toHandle(file), -1, &high, FILE_CURRENT);
+  const DWORD low = ::SetFilePointer(native_->handle, -1, &high, FILE_CURRENT);
   return low != INVALID_SET_FILE_POINTER || ::GetLastError() == NO_ERROR;
 }
 
-bool closeFile(FileId file, bool keep, FileProblem& problem) {
-  HANDLE handle = toHandle(file);
-  bool closed = ::CloseHandle(handle) != 0;
-  if (!closed) problem = problemOf(::GetLastError());
-  auto& all = replacements();
-  const auto found = std::find_if(all.begin(), all.end(), [&](const Replacement& r) {
-    return r.handle == handle;
-  });
-  if (found == all.end()) return closed;
-  const Replacement replacement = *found;
-  all.erase(found);
-  if (replacement.temporary.empty()) {
-    if (!replacement.targetExisted && (!keep || !closed)) {
-      ::DeleteFileW(replacement.target.c_str());
-    }
-    return closed;
+bool File::commit(FileProblem& problem) {
+  if (!native_) return false;
+  const std::unique_ptr<Native> file = std::move(native_);
+  const auto fail = [&](DWORD error) {
+    problem = problemOf(error);
+    return false;  // `file` goes: closed, its temporary file deleted
+  };
+  // What replaces an old file reaches the disk before it does: a power cut
+  // after the move then finds one or the other whole.
+  if (file->writing && file->replacing && !file->inPlace &&
+      !::FlushFileBuffers(file->handle)) {
+    return fail(::GetLastError());
   }
-  if (keep && closed) {
-    // Replacing keeps the old file's attributes and permissions; a file that
-    // was not there is simply moved into place.
-    const wchar_t* from = replacement.temporary.c_str();
-    const wchar_t* to = replacement.target.c_str();
-    const bool moved =
-        replacement.targetExisted
-            ? ::ReplaceFileW(to, from, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                             nullptr, nullptr) != 0
-            : ::MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
-    if (!moved) {
-      problem = problemOf(::GetLastError());
-      closed = false;
-    } else if (replacement.attributes != INVALID_FILE_ATTRIBUTES) {
-      // A hidden or system include stays one.
-      constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                              FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-      const DWORD now = ::GetFileAttributesW(to);
-      if (now != INVALID_FILE_ATTRIBUTES && (now & kKept) != (replacement.attributes & kKept)) {
-        ::SetFileAttributesW(to, (now & ~kKept) | (replacement.attributes & kKept));
-      }
+  // Never moved after a failed close: the data may not all be there.
+  if (!::CloseHandle(std::exchange(file->handle, INVALID_HANDLE_VALUE))) {
+    return !file->writing || fail(::GetLastError());
+  }
+  if (!file->writing || file->inPlace) return true;
+  // One step that replaces the old file, with no moment without one under
+  // its name, and that is on the disk when it returns.
+  const wchar_t* to = file->target.c_str();
+  if (!::MoveFileExW(file->temporary.c_str(), to,
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return fail(::GetLastError());
+  }
+  file->temporary.clear();
+  if (file->attributes != INVALID_FILE_ATTRIBUTES) {
+    // A hidden or system include stays one.
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                            FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD now = ::GetFileAttributesW(to);
+    if (now != INVALID_FILE_ATTRIBUTES && (now & kKept) != (file->attributes & kKept)) {
+      ::SetFileAttributesW(to, (now & ~kKept) | (file->attributes & kKept));
     }
   }
-  if (!keep || !closed) ::DeleteFileW(replacement.temporary.c_str());
-  return closed;
+  return true;
 }
 
 bool sameFile(TextView a, TextView b) {

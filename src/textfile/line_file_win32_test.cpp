@@ -1,9 +1,10 @@
-// What the Win32 layer adds: share mode 0 against handles of any kind, the
+// What the Win32 layer adds: readers that share only with readers, the
 // retry that empties a file CREATE_ALWAYS may not replace, only disk files
 // read, wide file names, and the ANSI code page of the system.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <cwchar>
 #include <filesystem>
 #include <string>
@@ -39,26 +40,36 @@ class OtherHandle {
   HANDLE handle_;
 };
 
-TEST(Win32LineFileTest, NoSharingWithHandlesOpenedElsewhere) {
+// Readers share with readers; writers stay out while a file is read, and a
+// file another program writes is neither read nor replaced.
+TEST(Win32LineFileTest, ReadersShareWritersStayOut) {
   ScratchFolder folder;
   const auto table = folder.file("hex-bin.txt");
   test::writeBytes(table, "precious\r\n");
-  for (const DWORD access : {DWORD{GENERIC_READ}, DWORD{GENERIC_WRITE}}) {
-    OtherHandle other(table, access);
-    ASSERT_TRUE(other.isOpen());
-    EXPECT_FALSE(LineFile::openForReading(test::pathText(table)).isOpen());
-    EXPECT_FALSE(LineFile::createForWriting(test::pathText(table)).isOpen());
+  {
+    OtherHandle reader(table, GENERIC_READ);
+    ASSERT_TRUE(reader.isOpen());
+    LineFile file = LineFile::openForReading(test::pathText(table));
+    ASSERT_TRUE(file.isOpen());
+    EXPECT_EQ(file.readLine(), u"precious");
+  }
+  {
+    OtherHandle writer(table, GENERIC_WRITE);
+    ASSERT_TRUE(writer.isOpen());
+    EXPECT_EQ(LineFile::openForReading(test::pathText(table)).problem(), FileProblem::inUse);
+    EXPECT_EQ(LineFile::createForWriting(test::pathText(table)).problem(), FileProblem::inUse);
   }
   EXPECT_EQ(test::readBytes(table), "precious\r\n");
 
-  // And the other way round: while the table is held, nobody gets it, not
-  // even a reader willing to share everything.
+  // And the other way round: while the table is read here, others may read
+  // it too, but nobody may write it.
   LineFile held = LineFile::openForReading(test::pathText(table));
   ASSERT_TRUE(held.isOpen());
-  EXPECT_FALSE(OtherHandle(table, GENERIC_READ).isOpen());
+  EXPECT_TRUE(OtherHandle(table, GENERIC_READ).isOpen());
+  EXPECT_FALSE(OtherHandle(table, GENERIC_WRITE).isOpen());
   EXPECT_EQ(::GetLastError(), DWORD{ERROR_SHARING_VIOLATION});
   held.close();
-  EXPECT_TRUE(OtherHandle(table, GENERIC_READ).isOpen());
+  EXPECT_TRUE(OtherHandle(table, GENERIC_WRITE).isOpen());
 }
 
 TEST(Win32LineFileTest, AHiddenFileIsEmptiedByTheRetryAndStaysHidden) {
@@ -139,6 +150,25 @@ TEST(Win32LineFileTest, ReplacesOnlyWhenComplete) {
   file.abandon();
   EXPECT_EQ(test::readBytes(out), "old\r\n");
   EXPECT_EQ(test::fileNames(folder.path()), std::vector<std::string>{"sunset.inc"});
+}
+
+// An existing include is replaced again and again, and one that was not
+// there is created, each leaving nothing else behind.
+TEST(Win32LineFileTest, ReplacingLeavesNothingBehind) {
+  ScratchFolder folder;
+  const auto out = folder.file("sunset.inc");
+  test::writeBytes(out, "old\r\n");
+  for (const char* content : {"first", "second"}) {
+    LineFile file = LineFile::createForWriting(test::pathText(out));
+    file.writeLine(Text(content, content + std::strlen(content)));
+    EXPECT_TRUE(file.close());
+    EXPECT_EQ(test::readBytes(out), std::string(content) + "\r\n");
+  }
+  LineFile fresh = LineFile::createForWriting(folder.text("fresh.inc"));
+  fresh.writeLine(u"x");
+  EXPECT_TRUE(fresh.close());
+  EXPECT_EQ(test::fileNames(folder.path()),
+            (std::vector<std::string>{"fresh.inc", "sunset.inc"}));
 }
 
 TEST(Win32LineFileTest, SameFileSeesThroughHardLinks) {

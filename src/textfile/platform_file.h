@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "textfile/file_problem.h"
@@ -12,31 +13,55 @@
 
 namespace tintgrove::platform {
 
-// An open file of the operating system (a descriptor or a HANDLE).
-using FileId = std::intptr_t;
-inline constexpr FileId kNoFile = -1;
+// An open file of the operating system, owned by this value: it can be
+// moved but not copied, and it is closed when it goes.
+//
+// A file created for writing is a new version of the file at its path. Its
+// bytes go to a file of its own in the same folder (nameless where the
+// system allows) that takes the old file's place only at commit(); one that
+// goes without commit() is discarded and leaves the old file as it was.
+// Only where the folder refuses new files by permission while the old file
+// may be written is the old file emptied and written in place.
+class File {
+ public:
+  // read() gives this when the read failed.
+  static constexpr std::size_t kReadFailed = static_cast<std::size_t>(-1);
 
-// An existing regular file, read only, shared with nobody; kNoFile on
-// failure, with the reason in `problem`.
-FileId openForReading(TextView path, FileProblem& problem);
-// A new version of the file at `path`: the bytes go to a new file in the same
-// folder that replaces the old one only when closeFile keeps it, so a failed
-// write never leaves a partial file under that name. Where the folder takes
-// no new file, an existing file is emptied and written in place instead.
-// kNoFile on failure, with the reason in `problem`; the old file is then as
-// it was.
-FileId createForWriting(TextView path, FileProblem& problem);
-// Up to `size` bytes; 0 at the end of the data or when the read failed.
-std::size_t readBytes(FileId file, unsigned char* into, std::size_t size);
-// True only when every byte was written; otherwise the reason in `problem`.
-bool writeBytes(FileId file, const unsigned char* bytes, std::size_t size,
-                FileProblem& problem);
-// Moves the file position back by one byte.
-bool seekBackOne(FileId file);
-// Closes the file. A file from createForWriting takes the place of the old
-// one when `keep` is true, and is removed otherwise. True when all went well;
-// otherwise the reason in `problem`.
-bool closeFile(FileId file, bool keep, FileProblem& problem);
+  // An existing regular file, read only, shared with other readers; a file
+  // that is not open on failure, with the reason in `problem`.
+  static File openForReading(TextView path, FileProblem& problem);
+  // A new version of the file at `path` (see above); on failure a file that
+  // is not open, the reason in `problem` and the old file as it was.
+  static File createForWriting(TextView path, FileProblem& problem);
+
+  File() noexcept;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();  // discard()
+
+  bool isOpen() const { return native_ != nullptr; }
+  // Up to `size` bytes; 0 at the end of the data; kReadFailed when the read
+  // failed, with the reason in `problem`.
+  std::size_t read(unsigned char* into, std::size_t size, FileProblem& problem);
+  // True only when every byte was written; otherwise the reason in `problem`.
+  bool write(const unsigned char* bytes, std::size_t size, FileProblem& problem);
+  // Moves the file position back by one byte.
+  bool seekBackOne();
+  // Closes the file; a new version takes the old one's place, flushed to the
+  // disk first where it replaces one. True when all went well; otherwise the
+  // reason in `problem`, and a new version is gone.
+  bool commit(FileProblem& problem);
+  // Closes the file; a new version is removed.
+  void discard();
+
+  struct Native;  // the platform's handle and what it needs; per platform
+
+ private:
+  explicit File(std::unique_ptr<Native> native);
+  std::unique_ptr<Native> native_;
+};
 
 // True when both paths name one existing file, through links or not.
 bool sameFile(TextView a, TextView b);

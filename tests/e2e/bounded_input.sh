@@ -129,7 +129,7 @@ for entry in "4096 bytes|$long\n" "4096 bytes and CR LF|$long\r\n"; do
   # Taken as the answer: the system itself refuses a name that long.
   expect_code 1
   expect_prompts 1
-  expect_stdout "$banner"$'\n'"sunset.inc not created "$'\n'"0 colors in gradient"$'\n'"cannot open $long"$'\n'
+  expect_stdout "$banner"$'\n'"sunset.inc not created "$'\n'"0 colors in gradient"$'\n'"cannot open $long: name too long"$'\n'
 done
 for entry in "4097 bytes|/$long\nsunset.json\n" "4096 bytes and a CR inside|$long\rx\nsunset.json\n"; do
   IFS='|' read -r case text <<<"$entry"
@@ -288,7 +288,7 @@ for entry in "65536 exit-first" "65537 "; do
   if [ "$size" = 65536 ]; then
     expect_code 1
     cmp -s "$work/args-info" <(printf '%s\0' "$work/bin/zenity" --warning --title=Info: --no-markup \
-        "--text=$banner"$'\n'"nowhere.inc not created "$'\n'"0 colors in gradient"$'\n'"cannot open $path"$'\n') ||
+        "--text=$banner"$'\n'"nowhere.inc not created "$'\n'"0 colors in gradient"$'\n'"cannot open $path: name too long"$'\n') ||
       fail "the notice does not name the whole path"
   else
     expect_code 0

@@ -78,7 +78,9 @@ def main():
             for line in open(log, encoding="utf-8", errors="replace"):
                 opened = re.match(r'(?:openat\(AT_FDCWD, |open\()"([^"]*)".* = (\d+)$', line)
                 if opened:
-                    names[opened.group(2)] = os.path.basename(opened.group(1))
+                    # An unnamed file (O_TMPFILE) is opened by its folder.
+                    names[opened.group(2)] = (".tintgrove (unnamed)" if "O_TMPFILE" in line
+                                              else os.path.basename(opened.group(1)))
                     continue
                 closed = re.match(r'close\((\d+)\)', line)
                 if closed:

@@ -59,14 +59,15 @@ run "/dev/urandom" /dev/urandom \
 [ -e "$work/folder.inc" ] || [ -e "$work/pipe.inc" ] && fail "an include file was written"
 [ -d "$work/folder.json" ] && [ -p "$work/pipe.json" ] || fail "directory or FIFO changed"
 
-# A file another process holds locked is not read, and keeps its content.
+# Readers share: a lock another process holds on the gradient stops no run,
+# and the gradient keeps its content.
 cp "$work/sunset.json" "$work/locked.json"
 cp "$work/sunset.json" "$work/locked.copy"
 run "locked by another process" "$work/locked.json" \
-  "$(notice "locked.inc not created " 0 "cannot open $work/locked.json: in use by another program")" 1 \
+  "$(notice "locked.inc created " 2)" 0 \
   flock --exclusive "$work/locked.json"
 unchanged "locked" "$work/locked.json" "$work/locked.copy"
-[ -e "$work/locked.inc" ] && fail "locked: an include file was written"
+[ -f "$work/locked.inc" ] || fail "locked: no include file was written"
 
 # A file we may not read. Root reads everything, so as root the run is made
 # as an unprivileged user.

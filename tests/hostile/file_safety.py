@@ -1,0 +1,524 @@
+#!/usr/bin/env python3
+"""What a failing disk, a hostile folder, a signal or a second run does to
+the include, through the real process in terminal mode: read errors are
+reported as such, every reason is named, nothing is written through a link
+or left behind, a replaced include reaches the disk first, and runs side by
+side all succeed. Cases that need root (mounts, another user) or strace are
+skipped without them.
+
+    file_safety.py TINTGROVE SOURCE-ROOT
+"""
+import fcntl
+import glob
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+from file_calls import gradient  # noqa: E402
+
+BANNER = "Tintgrove 0.2  orlavex 03.20.2026"
+OLD = b"// the old include\r\n"
+ROOT = os.geteuid() == 0
+STRACE = shutil.which("strace") is not None
+failures = 0
+
+
+def fail(case, what):
+    global failures
+    failures += 1
+    print("FAIL %s: %s" % (case, what))
+
+
+def environment():
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    env["LC_ALL"] = "C"
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+    return env
+
+
+def notice(base, count, *lines):
+    return "\n".join([BANNER, base, "%d colors in gradient" % count] + list(lines)) + "\n"
+
+
+class Folder:
+    """A folder with hex-bin.txt, a gradient g.json and an old include g.inc."""
+
+    def __init__(self, work, name, stops=2000, old=True):
+        self.path = os.path.join(work, name)
+        os.makedirs(self.path)
+        os.chmod(self.path, 0o755)
+        shutil.copy(os.path.join(SOURCE, "data", "hex-bin.txt"), self.path)
+        self.write("g.json", gradient(stops))
+        if old:
+            self.write("g.inc", OLD)
+
+    def file(self, name):
+        return os.path.join(self.path, name)
+
+    def write(self, name, data):
+        with open(self.file(name), "wb") as f:
+            f.write(data)
+
+    def read(self, name):
+        """The file's bytes; none when it is missing."""
+        try:
+            with open(self.file(name), "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return b""
+
+    def left(self):
+        return [n for n in os.listdir(self.path) if n.startswith(".tintgrove")]
+
+
+def run(args, cwd, prefix=None, **kwargs):
+    """The program with `args`; or, with a prefix, the prefix with `args`,
+    which then name the program themselves."""
+    command = list(prefix) + list(args) if prefix else [PROGRAM] + list(args)
+    return subprocess.run(command, cwd=cwd, capture_output=True, env=environment(),
+                          timeout=120, **kwargs)
+
+
+def expect(case, result, stdout, code):
+    out = result.stdout.decode("utf-8", "replace")
+    if out != stdout or result.returncode != code:
+        fail(case, "exit %d (want %d)\n--- got\n%s--- want\n%s--- stderr\n%s"
+             % (result.returncode, code, out, stdout, result.stderr.decode("utf-8", "replace")[-800:]))
+
+
+def nth(log, call, pattern):
+    """The number, among the `call`s of a trace, of the first that matches
+    `pattern`, or None."""
+    count = 0
+    for line in open(log, encoding="utf-8", errors="replace"):
+        line = re.sub(r"^\d+ +", "", line)
+        if line.startswith(call + "("):
+            count += 1
+            if re.search(pattern, line):
+                return count
+    return None
+
+
+def strace_log(folder, calls):
+    log = os.path.join(WORK, "trace.log")
+    subprocess.run(["strace", "-f", "-o", log, "-e", "trace=" + calls, PROGRAM, "g.json"],
+                   cwd=folder.path, capture_output=True, env=environment(), timeout=120)
+    return log
+
+
+# ---- Read errors are errors ----
+
+def read_errors():
+    case = "/proc/self/mem as the gradient"
+    expect(case, run(["/proc/self/mem"], Folder(WORK, "mem").path),
+           notice("mem.inc not created ", 0, "cannot read /proc/self/mem: input/output error"), 1)
+    if not STRACE:
+        print("SKIP injected read errors: no strace")
+        return
+    for name, pattern, line in (
+            ("the gradient", r'^read\(4, "\{', "cannot read %s: input/output error"),
+            ("hex-bin.txt", r'^read\(3, "00', "cannot read hex-bin.txt: input/output error")):
+        folder = Folder(WORK, "read-" + name.replace(" ", "-"))
+        path = folder.file("g.json")
+        log = strace_log(folder, "read")
+        folder.write("g.inc", OLD)
+        # hex-bin.txt takes one read.
+        for where in ("first", "later") if name == "the gradient" else ("first",):
+            when = nth(log, "read", pattern)
+            if when is None:
+                fail("read error in " + name, "no read of it in the trace")
+                break
+            if where == "later":
+                when += 5  # past the first refill: part of the file was read
+            case = "%s read of %s fails" % (where, name)
+            result = run(["-f", "-o", "/dev/null", "-e", "trace=read", "-e",
+                          "inject=read:error=EIO:when=%d" % when, PROGRAM, path], folder.path,
+                         prefix=["strace"])
+            out = result.stdout.decode()
+            if result.returncode != 1 or (line % path if "%s" in line else line) not in out \
+                    or "g.inc not created" not in out:
+                fail(case, "exit %d: %r" % (result.returncode, out))
+            if folder.read("g.inc") != OLD:
+                fail(case, "the old include changed")
+
+
+# ---- A reason for every error ----
+
+def reasons():
+    folder = Folder(WORK, "reasons")
+    long_name = os.path.join(folder.path, "n" * 300 + ".json")
+    os.symlink("loop.json", folder.file("loop.json"))
+    for case, path, reason in (
+            ("a name too long", long_name, "cannot open %s: name too long" % long_name),
+            ("a link to itself", folder.file("loop.json"),
+             "cannot open %s: too many links" % folder.file("loop.json"))):
+        result = run([path], folder.path)
+        if result.returncode != 1 or reason not in result.stdout.decode():
+            fail(case, "exit %d: %r" % (result.returncode, result.stdout))
+    # Standard descriptors, the table and the gradient: no room for the
+    # new include's file.
+    import resource
+
+    def few_files():
+        resource.setrlimit(resource.RLIMIT_NOFILE, (4, 4))
+    result = run(["g.json"], folder.path, preexec_fn=few_files)
+    out = result.stdout.decode()
+    if not out and (b"Sanitizer" in result.stderr or b"runtime error" in result.stderr):
+        print("SKIP too many open files: the sanitizer needs descriptors of its own")
+    elif result.returncode != 1 or "too many open files" not in out:
+        fail("too many open files", "exit %d: %r" % (result.returncode, out))
+    if folder.read("g.inc") != OLD or folder.left():
+        fail("too many open files", "the old include changed, or a file was left")
+
+
+# ---- A temporary file that cannot be made is no licence to write in place ----
+
+def full_file_system():
+    if not ROOT:
+        print("SKIP no free inodes: not root")
+        return
+    mount = os.path.join(WORK, "inodes")
+    os.mkdir(mount)
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m,nr_inodes=8", "tmpfs", mount],
+                      capture_output=True).returncode != 0:
+        print("SKIP no free inodes: cannot mount a tmpfs")
+        return
+    try:
+        shutil.copy(os.path.join(SOURCE, "data", "hex-bin.txt"), mount)
+        with open(os.path.join(mount, "g.json"), "wb") as f:
+            f.write(gradient(50))
+        with open(os.path.join(mount, "g.inc"), "wb") as f:
+            f.write(OLD)
+        for i in range(100):  # every inode left taken
+            try:
+                open(os.path.join(mount, "filler%d" % i), "wb").close()
+            except OSError:
+                break
+        result = run(["g.json"], mount)
+        case = "no free inodes"
+        expect(case, result, notice("g.inc not created ", 50,
+                                    "cannot write %s/g.inc: disk full" % mount), 1)
+        with open(os.path.join(mount, "g.inc"), "rb") as f:
+            if f.read() != OLD:
+                fail(case, "the old include changed")
+    finally:
+        subprocess.run(["umount", mount])
+
+
+# ---- The new include reaches the disk before it replaces the old one ----
+
+def flushed_before_replacing():
+    if not STRACE:
+        print("SKIP flush order: no strace")
+        return
+    for old in (True, False):
+        folder = Folder(WORK, "flush-%s" % old, stops=20, old=old)
+        log = strace_log(folder, "fsync,fdatasync,rename,linkat,renameat,renameat2")
+        calls = [re.sub(r"^\d+ +", "", line).split("(")[0] for line in open(log)
+                 if not line.startswith("+++")]
+        case = "replacing an old include" if old else "a new include"
+        if old and (not calls or calls[0] != "fsync" or "rename" not in calls):
+            fail(case, "calls %s: the new file is not flushed before the rename" % calls)
+        if not old and "fsync" in calls:
+            fail(case, "calls %s: a new include needs no flush" % calls)
+
+
+# ---- Links never write outside the include ----
+
+def links():
+    folder = Folder(WORK, "links", stops=5)
+    victim = os.path.join(WORK, "authorized_keys")
+    with open(victim, "wb") as f:
+        f.write(b"ssh-ed25519 AAAA the user's own key\n")
+    os.remove(folder.file("g.inc"))
+    os.symlink(victim, folder.file("g.inc"))
+    result = run(["g.json"], folder.path)
+    if result.returncode != 0:
+        fail("a link as the include", "exit %d %r" % (result.returncode, result.stdout))
+    with open(victim, "rb") as f:
+        if f.read() != b"ssh-ed25519 AAAA the user's own key\n":
+            fail("a link as the include", "the file it points to was written")
+    if os.path.islink(folder.file("g.inc")) or not folder.read("g.inc").startswith(b"//"):
+        fail("a link as the include", "not replaced by the new include")
+
+
+def as_nobody():
+    os.setgroups([])
+    os.setgid(65534)
+    os.setuid(65534)
+
+
+def read_only_folder():
+    if not ROOT:
+        print("SKIP read-only folder: not root")
+        return
+    folder = Folder(WORK, "locked", stops=5)
+    victim = os.path.join(WORK, "victim.inc")
+    with open(victim, "wb") as f:
+        f.write(OLD)
+    os.chmod(victim, 0o666)
+    os.chmod(folder.file("g.inc"), 0o666)
+    os.symlink(victim, folder.file("link.inc"))
+    shutil.copy(folder.file("g.json"), folder.file("link.json"))
+    os.chmod(folder.path, 0o555)
+    try:
+        result = run(["g.json"], folder.path, preexec_fn=as_nobody)
+        if result.returncode != 0 or not folder.read("g.inc").startswith(b"//"):
+            fail("read-only folder", "not written in place: %r" % result.stdout)
+        result = run(["link.json"], folder.path, preexec_fn=as_nobody)
+        with open(victim, "rb") as f:
+            if f.read() != OLD:
+                fail("read-only folder, a link as the include", "written through the link")
+        if result.returncode != 1 or "cannot write %s: permission denied" % folder.file(
+                "link.inc") not in result.stdout.decode():
+            fail("read-only folder, a link as the include", "%r" % result.stdout)
+        if STRACE:
+            folder.write("g.inc", OLD)  # root writes where nobody may
+            result = run(["-f", "-o", "/dev/null", "-e", "trace=ftruncate", "-e",
+                          "inject=ftruncate:error=EIO", "setpriv", "--reuid=65534",
+                          "--regid=65534", "--clear-groups", PROGRAM, "g.json"], folder.path,
+                         prefix=["strace"])
+            if result.returncode != 1 or "cannot write %s: input/output error" % folder.file(
+                    "g.inc") not in result.stdout.decode():
+                fail("read-only folder, emptying fails", "%r" % result.stdout)
+    finally:
+        os.chmod(folder.path, 0o755)
+
+
+# ---- No litter ----
+
+def child_of(pid):
+    """The program strace started: strace's only child."""
+    for _ in range(500):
+        try:
+            with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+                children = f.read().split()
+            if children:
+                return int(children[0])
+        except OSError:
+            pass
+        time.sleep(0.01)
+    return None
+
+
+def signals():
+    if not STRACE:
+        print("SKIP signals: no strace")
+        return
+    for named in (False, True):
+        probe = Folder(WORK, "signal-probe-%s" % named, stops=20)
+        # Where the system has no unnamed files, opening one fails.
+        inject = ["-e", "inject=openat:error=EOPNOTSUPP:when=%d" % nth(
+            strace_log(probe, "openat"), "openat", "O_TMPFILE")] if named else []
+        log = os.path.join(WORK, "trace.log")
+        subprocess.run(["strace", "-f", "-o", log, "-e", "trace=openat,close"] + inject +
+                       [PROGRAM, "g.json"], cwd=probe.path, env=environment(),
+                       capture_output=True)
+        # The close of the new file: after it comes the rename.
+        fd, closes, when = None, 0, None
+        for line in open(log):
+            line = re.sub(r"^\d+ +", "", line)
+            opened = re.search(r'(O_TMPFILE|"[^"]*\.tintgrove-[^"]*").* = (\d+)$', line)
+            if opened:
+                fd = opened.group(2)
+            if line.startswith("close("):
+                closes += 1
+                if fd is not None and line.startswith("close(%s)" % fd):
+                    when = closes
+                    break
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            folder = Folder(WORK, "signal-%d-%s" % (sig, named), stops=20)
+            # The run is held in that close, while the new file has a name.
+            tracer = subprocess.Popen(
+                ["strace", "-f", "-o", "/dev/null", "-e", "trace=openat,close"] + inject +
+                ["-e", "inject=close:delay_exit=3000000:when=%d" % when, PROGRAM, "g.json"],
+                cwd=folder.path, env=environment(), stdout=subprocess.PIPE,
+                stderr=subprocess.PIPE)
+            case = "%s before the rename (%s)" % (
+                signal.Signals(sig).name, "named file" if named else "unnamed file")
+            deadline = time.time() + 30
+            while not folder.left() and time.time() < deadline:
+                time.sleep(0.01)
+            program = child_of(tracer.pid)
+            if not folder.left() or program is None:
+                fail(case, "the run never reached the rename")
+                tracer.kill()
+                tracer.communicate()
+                continue
+            os.kill(program, sig)
+            tracer.communicate(timeout=60)
+            if tracer.returncode not in (-sig, 128 + sig):
+                fail(case, "the run did not end by the signal: %d" % tracer.returncode)
+            if folder.left():
+                fail(case, "left %s" % folder.left())
+            if folder.read("g.inc") != OLD:
+                fail(case, "the old include changed")
+
+
+def killed_while_writing():
+    """SIGKILL cannot be caught: where the new file has no name while it is
+    written, even that leaves nothing behind."""
+    if not STRACE:
+        print("SKIP killed while writing: no strace")
+        return
+    probe = Folder(WORK, "kill-probe", stops=200)
+    log = os.path.join(WORK, "trace.log")
+    subprocess.run(["strace", "-f", "-o", log, "-e", "trace=openat,write", PROGRAM, "g.json"],
+                   cwd=probe.path, env=environment(), capture_output=True)
+    fd, writes, when = None, 0, None
+    for line in open(log):
+        line = re.sub(r"^\d+ +", "", line)
+        opened = re.search(r'(O_TMPFILE|"[^"]*\.tintgrove-[^"]*").* = (\d+)$', line)
+        if opened:
+            fd = opened.group(2)
+        if line.startswith("write("):
+            writes += 1
+            if fd is not None and line.startswith("write(%s," % fd):
+                when = writes
+                break
+    folder = Folder(WORK, "killed", stops=200)
+    tracer = subprocess.Popen(
+        ["strace", "-f", "-o", "/dev/null", "-e", "trace=write", "-e",
+         "inject=write:delay_enter=3000000:when=%d" % when, PROGRAM, "g.json"],
+        cwd=folder.path, env=environment(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    program = child_of(tracer.pid)
+    deadline = time.time() + 30
+    writing = False
+    while program is not None and not writing and time.time() < deadline:
+        try:
+            targets = [os.readlink("/proc/%d/fd/%s" % (program, n))
+                       for n in os.listdir("/proc/%d/fd" % program)]
+        except OSError:
+            targets = []
+        writing = any(t.startswith(folder.path + "/") and not t.endswith((".json", ".txt"))
+                      for t in targets)
+        time.sleep(0.01)
+    if not writing:
+        fail("killed while writing", "the run never started the new include")
+        tracer.kill()
+    else:
+        os.kill(program, signal.SIGKILL)
+    tracer.communicate(timeout=60)
+    if folder.left():
+        fail("killed while writing", "left %s" % folder.left())
+    if folder.read("g.inc") != OLD:
+        fail("killed while writing", "the old include changed")
+
+
+# ---- Readers share ----
+
+def concurrent_runs():
+    folder = Folder(WORK, "together", stops=300)
+    expected_folder = Folder(WORK, "together-alone", stops=300)
+    run(["g.json"], expected_folder.path)
+    expected = expected_folder.read("g.inc")
+    for i in range(20):
+        shutil.copy(folder.file("g.json"), folder.file("g%d.json" % i))
+    # Another program's lock on the table stops nobody.
+    with open(folder.file("hex-bin.txt"), "rb") as table:
+        fcntl.flock(table, fcntl.LOCK_EX)
+        for case, names in (("twenty runs on one gradient", ["g.json"] * 20),
+                            ("twenty runs on twenty gradients", ["g%d.json" % i for i in range(20)])):
+            runs = [subprocess.Popen([PROGRAM, name], cwd=folder.path, env=environment(),
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                    for name in names]
+            for process in runs:
+                out, _ = process.communicate(timeout=120)
+                if process.returncode != 0:
+                    fail(case, "exit %d: %r" % (process.returncode, out))
+            for name in set(names):
+                include = folder.read(name.replace(".json", ".inc"))
+                # Only the names differ.
+                base = name[:-5].encode()
+                include = include.replace(b"from %s.json" % base, b"from g.json")
+                include = include.replace(b"#declare %s " % base, b"#declare g ")
+                if include != expected:
+                    fail(case, "%s is not complete" % name)
+            if folder.left():
+                fail(case, "left %s" % folder.left())
+
+
+# ---- Paths ----
+
+def paths():
+    folder = Folder(WORK, "paths", stops=5)
+    gone = os.path.join(WORK, "gone")
+    os.mkdir(gone)
+    result = subprocess.run(["sh", "-c", 'cd "$1" && rmdir "$1" && exec "$2" sunset.json',
+                             "sh", gone, PROGRAM], capture_output=True, env=environment())
+    if "cannot open sunset.json: not found" not in result.stdout.decode() or \
+            result.returncode != 1:
+        fail("a deleted working folder", "%r" % result.stdout)
+    relative = os.path.relpath(folder.file("missing.json"), "/")
+    result = run([relative], "/")
+    if "cannot open /%s: not found" % relative not in result.stdout.decode():
+        fail("the root as working folder", "%r" % result.stdout)
+
+
+def installed_at_root():
+    """The program installed at / with /hex-bin.txt beside it, started from
+    another folder: its own folder is /, and the table is found there."""
+    if not ROOT or shutil.which("ldd") is None:
+        print("SKIP installed at /: not root")
+        return
+    jail = os.path.join(WORK, "jail")
+    os.makedirs(os.path.join(jail, "proc"))
+    os.makedirs(os.path.join(jail, "work"))
+    shutil.copy(PROGRAM, os.path.join(jail, "tintgrove"))
+    shutil.copy(os.path.join(SOURCE, "data", "hex-bin.txt"), jail)
+    with open(os.path.join(jail, "work", "g.json"), "wb") as f:
+        f.write(gradient(5))
+    libraries = subprocess.run(["ldd", PROGRAM], capture_output=True, text=True).stdout
+    for library in re.findall(r"(/\S+)", libraries):
+        copy = os.path.join(jail, library.lstrip("/"))
+        os.makedirs(os.path.dirname(copy), exist_ok=True)
+        shutil.copy(library, copy)
+    proc = os.path.join(jail, "proc")
+    if subprocess.run(["mount", "-t", "proc", "proc", proc], capture_output=True).returncode:
+        print("SKIP installed at /: cannot mount /proc")
+        return
+
+    def enter():
+        os.chroot(jail)
+        os.chdir("/work")
+    try:
+        result = subprocess.run(["/tintgrove", "g.json"], capture_output=True,
+                                env=environment(), preexec_fn=enter, timeout=60)
+        expect("installed at /", result,
+               notice("g.inc created ", 5, "4 color codes not found in hex-bin.txt"), 0)
+        os.remove(os.path.join(jail, "hex-bin.txt"))
+        result = subprocess.run(["/tintgrove", "g.json"], capture_output=True,
+                                env=environment(), preexec_fn=enter, timeout=60)
+        if "not found in the working folder, /" not in result.stdout.decode():
+            fail("installed at /, no table", "%r" % result.stdout)
+    finally:
+        subprocess.run(["umount", proc])
+
+
+def main():
+    global PROGRAM, SOURCE, WORK
+    PROGRAM, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    WORK = tempfile.mkdtemp()
+    os.chmod(WORK, 0o755)
+    try:
+        for check in (read_errors, reasons, full_file_system, flushed_before_replacing, links,
+                      read_only_folder, signals, killed_while_writing, concurrent_runs, paths, installed_at_root):
+            check()
+    finally:
+        shutil.rmtree(WORK, ignore_errors=True)
+    if failures == 0:
+        print("file safety: all cases passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
