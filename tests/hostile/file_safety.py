@@ -297,8 +297,10 @@ def read_only_folder():
 # ---- No litter ----
 
 def child_of(pid):
-    """The program strace started: strace's only child."""
-    for _ in range(500):
+    """The program strace started: strace's only child. A loaded machine can
+    take seconds to start it."""
+    deadline = time.time() + 30
+    while time.time() < deadline:
         try:
             with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
                 children = f.read().split()
