@@ -1,7 +1,5 @@
 #include "run/conversion.h"
 
-#include <clocale>
-
 #include "gradient/color_map_writer.h"
 #include "gradient/gradient_scanner.h"
 #include "gradient/pov_names.h"
@@ -84,8 +82,6 @@ Conversion convert(TextView chosenPath, const TableFile& table, ColorMode mode) 
 
 int run(Dialogs& dialogs, const std::vector<Text>& tableFolders, ColorMode mode) {
   const Text chosenPath = dialogs.askForFile({kDialogTitle, kFilter, kDefaultPath});
-  // The dialog may have loaded code that changed the locale.
-  std::setlocale(LC_NUMERIC, "C");
 
   // The table is read before the cancel test and stays held, unshared, until
   // the run ends with this function.

@@ -1,11 +1,11 @@
 // The two dialogs on POSIX: zenity where a desktop is available, otherwise the
 // terminal (a prompt on standard error, the answer on standard input, the
 // notice on standard output).
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -129,6 +129,17 @@ bool dialogFailed(const ProcessResult& finished) {
          finished.errors.find("cannot open display") != std::string::npos;
 }
 
+// The system's text for `error` in the user's language. The program itself
+// stays in the C locale: the user's is loaded only here, for this one text
+// (reading the locale files is much of a small run's start-up).
+std::string systemText(int error) {
+  const locale_t user = ::newlocale(LC_ALL_MASK, "", locale_t{});
+  if (user == locale_t{}) return std::strerror(error);
+  std::string text = ::strerror_l(error, user);
+  ::freelocale(user);
+  return text;
+}
+
 // Writes all of `bytes`; false with errno set when that failed.
 bool writeAll(int fd, const std::string& bytes) {
   const char* next = bytes.data();
@@ -193,11 +204,7 @@ class TerminalDialogs : public Dialogs {
     // Straight to the descriptor: a stream would keep a failure to itself.
     if (writeAll(STDOUT_FILENO, lines)) return true;
     const int error = errno;
-    // The reason in the user's language.
-    std::setlocale(LC_ALL, "");
-    std::setlocale(LC_NUMERIC, "C");
-    std::cerr << "cannot write the notice to standard output: "
-              << std::strerror(error) << "\n"
+    std::cerr << "cannot write the notice to standard output: " << systemText(error) << "\n"
               << std::flush;
     return false;
   }

@@ -78,10 +78,12 @@ int main(int argc, char** argv) {
       ::open("/dev/null", O_RDONLY);
     }
   }
-  // The program runs in the C locale: numbers are read and written with "."
-  // and texts are converted by the program itself. Only the system's error
-  // text needs the user's locale, and loads it when one is shown (reading
-  // the locale files is much of a small run's start-up).
+  // The locale, once for the whole run: the C locale every program starts
+  // in, left as it is. Numbers are read and written with "." and texts are
+  // converted by the program itself; the dialogs run in processes of their
+  // own, so nothing loaded here can change it. Only the system's error text
+  // is shown in the user's language, from a locale loaded for it alone
+  // (dialogs_posix.cpp).
   // A closed standard output must not kill the run before files are closed.
   std::signal(SIGPIPE, SIG_IGN);
   // Past a file size limit a write must fail and be reported, not end the

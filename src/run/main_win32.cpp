@@ -83,8 +83,10 @@ int start() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // The locale is set here, once: the user's, but numbers with "." whatever
+  // it is. Only the open-file dialog may change it later (dialogs_win32.cpp
+  // sets the numbers back).
   std::setlocale(LC_ALL, "");
-  // Numbers are read and written with "." whatever the user's locale.
   std::setlocale(LC_NUMERIC, "C");
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof controls;
