@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "run/command_line.h"
+#include "run/dialogs.h"
 #include "run/start.h"
 #include "textfile/platform_file.h"
 
