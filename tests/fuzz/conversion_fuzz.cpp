@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "run/conversion.h"
+#include "run/summary.h"
 #include "test_support.h"
 #include "textfile/line_file.h"
 #include "textfile/text.h"
