@@ -11,6 +11,7 @@
 
 #include "run/command_line.h"
 #include "run/start.h"
+#include "run/usage.h"
 #include "textfile/platform_file.h"
 #include "textfile/utf8.h"
 

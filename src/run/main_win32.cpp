@@ -13,6 +13,7 @@
 #include "run/command_line.h"
 #include "run/dialogs.h"
 #include "run/start.h"
+#include "run/usage.h"
 #include "textfile/platform_file.h"
 
 namespace {
