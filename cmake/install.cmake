@@ -27,6 +27,7 @@ foreach(part MAJOR MINOR PATCH TWEAK)
   endif()
 endforeach()
 list(JOIN tintgrove_numbers "," TINTGROVE_VERSION_NUMBERS)
+list(JOIN tintgrove_numbers "." TINTGROVE_VERSION_DOTTED)
 configure_file(${tintgrove_packaging}/tintgrove_version.h.in
                ${tintgrove_generated}/tintgrove_version.h @ONLY)
 
@@ -35,8 +36,12 @@ if(WIN32)
   # table next to it.
   set_property(SOURCE src/run/tintgrove.rc APPEND PROPERTY
                INCLUDE_DIRECTORIES ${tintgrove_generated} ${tintgrove_packaging}/icons)
+  # The manifest names the same version.
+  configure_file(${PROJECT_SOURCE_DIR}/src/run/tintgrove.manifest.in
+                 ${tintgrove_generated}/tintgrove.manifest @ONLY)
   set_property(SOURCE src/run/tintgrove.rc APPEND PROPERTY OBJECT_DEPENDS
                ${tintgrove_generated}/tintgrove_version.h
+               ${tintgrove_generated}/tintgrove.manifest
                ${tintgrove_packaging}/icons/tintgrove.ico)
   configure_file(${tintgrove_packaging}/README-windows.txt
                  ${tintgrove_generated}/README.txt @ONLY NEWLINE_STYLE CRLF)

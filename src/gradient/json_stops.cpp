@@ -489,6 +489,13 @@ Result read(TextView path) {
   } catch (const std::bad_alloc&) {
     result.problem = FileProblem::notEnoughMemory;
   }
+  // A failed read looks like the end of the data to the parser: whatever it
+  // made of that is not the file.
+  if (file.readFailed()) {
+    result = {};
+    result.problem = file.problem();
+    result.readFailed = true;
+  }
   return result;
 }
 

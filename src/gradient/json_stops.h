@@ -25,6 +25,8 @@ struct Result {
   Stops stops;
   // Why the file could not be opened or read.
   FileProblem problem = FileProblem::none;
+  // Opened, but a read failed: what was found is not the gradient.
+  bool readFailed = false;
   // Why the file is not JSON that could be read, with the place:
   // "not JSON (line 7, column 12: missing comma)"; empty for valid JSON.
   Text notJson;

@@ -1,5 +1,7 @@
 #include "gradient/pov_names.h"
 
+#include "gradient/reserved_words.h"
+
 namespace tintgrove {
 
 namespace {

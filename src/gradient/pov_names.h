@@ -11,8 +11,6 @@ namespace tintgrove {
 // empty or is a reserved word gets a "_" in front.
 Text declaredName(TextView baseName);
 
-bool isReservedWord(TextView word);
-
 // `name` fit for a line comment: every control character (U+0000 to U+001F
 // and U+007F) becomes "_", so that nothing in a name can end the comment and
 // start a line of its own.

@@ -5,11 +5,11 @@
 // listed words that POV-Ray does take stay in: the built-in values such as
 // clock_delta or image_width, which a #declare would hide from the rest of the
 // scene, and atand, which the reference names although this build lacks it.
+#include "gradient/reserved_words.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
-
-#include "gradient/pov_names.h"
 
 namespace tintgrove {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "gradient/pov_names.h"
+#include "gradient/reserved_words.h"
 #include "test_support.h"
 
 namespace tintgrove {

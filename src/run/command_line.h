@@ -25,9 +25,7 @@ struct Invocation {
 // that a file named "-x.json" can be given.
 Invocation parseCommandLine(const std::vector<Text>& arguments);
 
-// The text of --help, one per platform (usage_posix.cpp, usage_win32.cpp),
-// and of --version.
-Text usageText();
+// The text of --version (that of --help: usage.h).
 Text versionText();
 
 }  // namespace tintgrove

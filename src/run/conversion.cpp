@@ -1,21 +1,19 @@
 #include "run/conversion.h"
 
-#include <clocale>
-
 #include "gradient/color_map_writer.h"
 #include "gradient/gradient_scanner.h"
 #include "gradient/json_stops.h"
 #include "gradient/pov_names.h"
+#include "run/summary.h"
 #include "textfile/platform_file.h"
 
-namespace tintgrove::ConversionRun {
+namespace tintgrove {
 
 namespace {
 
 constexpr char16_t kDialogTitle[] = u"Open .json file - v.02";
 constexpr char16_t kDefaultPath[] = u"C:\\file.json";
 constexpr char16_t kFilter[] = u"json (*.json)|*.json";
-constexpr char16_t kTableFile[] = u"hex-bin.txt";
 constexpr char16_t kNoticeTitle[] = u"Info:";
 constexpr char16_t kCancelText[] = u"canceled";
 // More summaries than this in one message box would not fit on a screen.
@@ -23,32 +21,7 @@ constexpr std::size_t kSummariesShown = 8;
 
 }  // namespace
 
-TableFile openTable(const std::vector<Text>& otherFolders) {
-  TableFile table{LineFile::openForReading(kTableFile), {}, kTableFile, {}};
-  const TextView separator = platform::folderSeparators().substr(0, 1);
-  for (std::size_t i = 0; i < otherFolders.size() &&
-                          table.file.problem() == FileProblem::notFound;
-       ++i) {
-    // The root folder ends in its separator already: one is enough.
-    const TextView folder = otherFolders[i];
-    const bool ended = !folder.empty() && platform::folderSeparators().find(folder.back()) !=
-                                              TextView::npos;
-    const Text path = Text(folder) + Text(ended ? TextView() : separator) + kTableFile;
-    LineFile file = LineFile::openForReading(path);
-    if (file.problem() != FileProblem::notFound) {
-      table.file = std::move(file);
-      table.path = path;
-    }
-  }
-  if (table.file.problem() == FileProblem::notFound) {
-    table.searched = u"the working folder";
-    for (const Text& folder : otherFolders) table.searched += u", " + folder;
-  }
-  table.load = HexCodeTable::load(table.file);
-  return table;
-}
-
-Conversion convert(TextView chosenPath, const TableFile& table, ColorMode mode) {
+Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMode mode) {
   Conversion c;
   c.colorMode = mode;
   c.chosenPath = Text(chosenPath);
@@ -72,6 +45,7 @@ Conversion convert(TextView chosenPath, const TableFile& table, ColorMode mode) 
     // Not the editor's layout: the same file in any other is JSON.
     JsonStops::Result json = JsonStops::read(chosenPath);
     c.gradientProblem = json.problem;
+    c.gradientReadFailed = json.readFailed;
     c.colorCount = json.stops.colorCount();
     c.readAsJson = c.colorCount > 0;
     c.notJson = std::move(json.notJson);
@@ -98,28 +72,26 @@ Conversion convert(TextView chosenPath, const TableFile& table, ColorMode mode) 
   return c;
 }
 
-int run(Dialogs& dialogs, const std::vector<Text>& tableFolders, ColorMode mode) {
+int askAndConvert(Dialogs& dialogs, const TableFolders& tableFolders, ColorMode mode) {
   const Text chosenPath = dialogs.askForFile({kDialogTitle, kFilter, kDefaultPath});
-  // The dialog may have loaded code that changed the locale.
-  std::setlocale(LC_NUMERIC, "C");
 
   // The table is read before the cancel test and stays held, unshared, until
   // the run ends with this function.
   const TableFile table = openTable(tableFolders);
 
   if (chosenPath.empty()) return dialogs.showNotice(kNoticeTitle, kCancelText, false) ? 0 : 1;
-  const Summary summary = summarize(convert(chosenPath, table, mode));
+  const Summary summary = summarize(convertGradient(chosenPath, table, mode));
   if (!dialogs.showNotice(kNoticeTitle, summary.text, summary.warning)) return 1;
   return summary.exitCode;
 }
 
 int convertFiles(Dialogs& dialogs, const std::vector<Text>& files, bool oneNotice,
-                 const std::vector<Text>& tableFolders, ColorMode mode) {
+                 const TableFolders& tableFolders, ColorMode mode) {
   const TableFile table = openTable(tableFolders);
   std::vector<Summary> summaries;
   int exitCode = 0;
   for (const Text& file : files) {
-    Summary summary = summarize(convert(file, table, mode));
+    Summary summary = summarize(convertGradient(file, table, mode));
     if (summary.exitCode != 0) exitCode = 1;
     if (oneNotice) {
       summaries.push_back(std::move(summary));
@@ -134,4 +106,4 @@ int convertFiles(Dialogs& dialogs, const std::vector<Text>& files, bool oneNotic
   return exitCode;
 }
 
-}  // namespace tintgrove::ConversionRun
+}  // namespace tintgrove

@@ -1,42 +1,51 @@
-// The run of the program: gradients converted one by one, each from its
-// chosen path to a summary, and the notices that tell how it went.
+// One conversion and what it did, and the run made of them: gradients
+// converted one by one, each from its chosen path to a summary, and the
+// notices that tell how it went.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
-#include "gradient/hex_code_table.h"
+#include "gradient/color_map_writer.h"
 #include "run/dialogs.h"
-#include "run/summary.h"
-#include "textfile/line_file.h"
+#include "run/output_names.h"
+#include "run/table_file.h"
+#include "textfile/file_problem.h"
 #include "textfile/text.h"
 
-namespace tintgrove::ConversionRun {
+namespace tintgrove {
 
-// hex-bin.txt, held unshared for as long as this lives.
-struct TableFile {
-  LineFile file;
-  HexCodeTable::Load load;
-  Text path;      // where it was found, or the bare name
-  Text searched;  // where it was looked for, when it was found nowhere
+// The outcome of every stage of one conversion.
+struct Conversion {
+  Text chosenPath;
+  OutputNames names;
+  Text declaredName;
+  FileProblem tableProblem = FileProblem::none;
+  bool tableReadFailed = false;  // opened, but a read failed
+  Text tableSearched;  // where hex-bin.txt was looked for, when not found
+  FileProblem gradientProblem = FileProblem::none;
+  bool gradientReadFailed = false;
+  std::int64_t colorCount = 0;
+  ColorMode colorMode;  // as the include writes its colours
+  bool readAsJson = false;  // the stops came from reading the file as JSON
+  Text notJson;             // why the JSON reading found none, where it can tell
+  bool writeAttempted = false;
+  ColorMapWriter::Outcome written;
 };
-
-// Looks for hex-bin.txt in the working folder, then in each of
-// `otherFolders`; the first one found is read.
-TableFile openTable(const std::vector<Text>& otherFolders);
 
 // Converts the gradient at `chosenPath` with the loaded table: scan, names,
 // include file, its colours in `mode`.
-Conversion convert(TextView chosenPath, const TableFile& table, ColorMode mode = {});
+Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMode mode = {});
 
 // Asks for a gradient, converts it and shows the notice. Exit code: 0 when
 // the include file was written or the user cancelled, 1 otherwise or when
 // the notice could not be shown.
-int run(Dialogs& dialogs, const std::vector<Text>& tableFolders, ColorMode mode = {});
+int askAndConvert(Dialogs& dialogs, const TableFolders& tableFolders, ColorMode mode = {});
 
 // Converts each of `files` as if it had been chosen, in order, without
 // asking; the summaries in one notice or one notice each. Exit code: 1 when
 // any file was not converted or a notice could not be shown, else 0.
 int convertFiles(Dialogs& dialogs, const std::vector<Text>& files, bool oneNotice,
-                 const std::vector<Text>& tableFolders, ColorMode mode = {});
+                 const TableFolders& tableFolders, ColorMode mode = {});
 
-}  // namespace tintgrove::ConversionRun
+}  // namespace tintgrove

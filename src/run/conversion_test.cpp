@@ -22,15 +22,12 @@ const char kSunset[] =
 class ConversionRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_.path());
     test::writeBytes(folder_.file("hex-bin.txt"), test::standardTable());
   }
-  void TearDown() override { std::filesystem::current_path(previous_); }
   // Runs once with the dialog answering `answer`; the one notice it showed.
   Text runWith(const Text& answer) {
     FakeDialogs dialogs(answer);
-    exitCode_ = ConversionRun::run(dialogs, {});
+    exitCode_ = askAndConvert(dialogs, here_);
     EXPECT_EQ(dialogs.requests.size(), 1u);
     EXPECT_EQ(dialogs.notices.size(), 1u);
     EXPECT_EQ(dialogs.titles.at(0), u"Info:");
@@ -43,13 +40,14 @@ class ConversionRunTest : public ::testing::Test {
   }
 
   test::ScratchFolder folder_;
-  std::filesystem::path previous_;
+  // The scratch folder as the working folder.
+  const TableFolders here_{test::pathText(folder_.path()), {}};
   int exitCode_ = -1;
 };
 
 TEST_F(ConversionRunTest, AsksWithTheFixedRequest) {
   FakeDialogs dialogs(u"");
-  ConversionRun::run(dialogs, {});
+  askAndConvert(dialogs, here_);
   ASSERT_EQ(dialogs.requests.size(), 1u);
   EXPECT_EQ(dialogs.requests[0].title, u"Open .json file - v.02");
   EXPECT_EQ(dialogs.requests[0].filter, u"json (*.json)|*.json");
@@ -65,7 +63,7 @@ TEST_F(ConversionRunTest, ConvertsAndSummarises) {
   EXPECT_NE(inc.find("    [1.000   rgb <0.998, 0.503, 0.004>]\r\n   }\r\n"),
             std::string::npos);
   // Every file was released at the end.
-  LineFile table = LineFile::openForReading(u"hex-bin.txt");
+  LineFile table = LineFile::openForReading(folder_.text("hex-bin.txt"));
   EXPECT_TRUE(table.isOpen());
   table.close();
 }
@@ -80,18 +78,19 @@ TEST_F(ConversionRunTest, CancelLoadsTheTableFirstAndWritesNothing) {
 // runs may read it too.
 TEST_F(ConversionRunTest, CancelStillLoadsAndSharesTheTable) {
   struct Watching : FakeDialogs {
-    Watching() : FakeDialogs(u"") {}
+    explicit Watching(Text table) : FakeDialogs(u""), table(std::move(table)) {}
     bool showNotice(TextView title, TextView text, bool warning) override {
-      tableShared = LineFile::openForReading(u"hex-bin.txt").isOpen();
+      tableShared = LineFile::openForReading(table).isOpen();
       return FakeDialogs::showNotice(title, text, warning);
     }
+    Text table;
     bool tableShared = false;
-  } dialogs;
-  EXPECT_EQ(ConversionRun::run(dialogs, {}), 0);
+  } dialogs(folder_.text("hex-bin.txt"));
+  EXPECT_EQ(askAndConvert(dialogs, here_), 0);
   EXPECT_EQ(dialogs.notices, std::vector<Text>{u"canceled"});
   EXPECT_TRUE(dialogs.tableShared);
   // Released at the end.
-  LineFile table = LineFile::openForReading(u"hex-bin.txt");
+  LineFile table = LineFile::openForReading(folder_.text("hex-bin.txt"));
   EXPECT_TRUE(table.isOpen());
   table.close();
 }
@@ -317,7 +316,7 @@ TEST_F(ConversionRunTest, ANoticeThatCannotBeShownEndsWithExitCodeOne) {
     std::filesystem::remove(folder_.file("sunset.inc"));
     FakeDialogs dialogs(c.answer);
     dialogs.noticeReachesUser = c.shown;
-    EXPECT_EQ(ConversionRun::run(dialogs, {}), c.exitCode) << c.name;
+    EXPECT_EQ(askAndConvert(dialogs, here_), c.exitCode) << c.name;
     EXPECT_EQ(dialogs.notices.size(), 1u) << c.name;
     EXPECT_EQ(std::filesystem::exists(folder_.file("sunset.inc")),
               c.includeWritten)
@@ -335,7 +334,7 @@ TEST_F(ConversionRunTest, FilesAreConvertedInOrderWithoutAsking) {
                                 (u"cannot open " + folder_.text("missing.json") + u": not found").c_str()});
 
   FakeDialogs each(u"not asked");
-  EXPECT_EQ(ConversionRun::convertFiles(each, files, false, {}), 1);
+  EXPECT_EQ(convertFiles(each, files, false, here_), 1);
   EXPECT_TRUE(each.requests.empty());
   EXPECT_EQ(each.notices, (std::vector<Text>{sunset, missing}));
   EXPECT_EQ(each.warnings, (std::vector<bool>{false, true}));
@@ -343,13 +342,13 @@ TEST_F(ConversionRunTest, FilesAreConvertedInOrderWithoutAsking) {
             std::string::npos);
 
   FakeDialogs one(u"not asked");
-  EXPECT_EQ(ConversionRun::convertFiles(one, files, true, {}), 1);
+  EXPECT_EQ(convertFiles(one, files, true, here_), 1);
   const Text banner = u"Tintgrove 0.2  orlavex 03.20.2026\r";
   EXPECT_EQ(one.notices, std::vector<Text>{sunset + u"\r" + missing.substr(banner.size())});
   EXPECT_EQ(one.warnings, std::vector<bool>{true});
 
   FakeDialogs good(u"not asked");
-  EXPECT_EQ(ConversionRun::convertFiles(good, {files[0]}, true, {}), 0);
+  EXPECT_EQ(convertFiles(good, {files[0]}, true, here_), 0);
   EXPECT_EQ(good.warnings, std::vector<bool>{false});
 }
 
@@ -359,18 +358,18 @@ TEST_F(ConversionRunTest, WarningLinesShowTheWarningIcon) {
   test::writeBytes(folder_.file("sunset.json"), kSunset);
   test::writeBytes(folder_.file("bad.json"), "    \"color\": \"#GG0000\",\r\n");
   FakeDialogs chosen(folder_.text("bad.json"));
-  EXPECT_EQ(ConversionRun::run(chosen, {}), 0);
+  EXPECT_EQ(askAndConvert(chosen, here_), 0);
   EXPECT_EQ(chosen.warnings, std::vector<bool>{true});
   FakeDialogs good(folder_.text("sunset.json"));
-  EXPECT_EQ(ConversionRun::run(good, {}), 0);
+  EXPECT_EQ(askAndConvert(good, here_), 0);
   EXPECT_EQ(good.warnings, std::vector<bool>{false});
 
   const std::vector<Text> files = {folder_.text("sunset.json"), folder_.text("bad.json")};
   FakeDialogs each(u"not asked");
-  EXPECT_EQ(ConversionRun::convertFiles(each, files, false, {}), 0);
+  EXPECT_EQ(convertFiles(each, files, false, here_), 0);
   EXPECT_EQ(each.warnings, (std::vector<bool>{false, true}));
   FakeDialogs one(u"not asked");
-  EXPECT_EQ(ConversionRun::convertFiles(one, files, true, {}), 0);
+  EXPECT_EQ(convertFiles(one, files, true, here_), 0);
   EXPECT_EQ(one.warnings, std::vector<bool>{true});
 }
 
@@ -382,12 +381,13 @@ TEST_F(ConversionRunTest, TheTableIsLookedForInEachFolderInTurn) {
   std::filesystem::remove(folder_.file("hex-bin.txt"));
   std::filesystem::create_directories(folder_.file("program"));
   std::filesystem::create_directories(folder_.file("data"));
-  const std::vector<Text> folders = {folder_.text("program"), folder_.text("data")};
+  const TableFolders folders{test::pathText(folder_.path()),
+                             {folder_.text("program"), folder_.text("data")}};
   test::writeBytes(folder_.file("sunset.json"), kSunset);
   test::writeBytes(folder_.file("table.json"), kSunset);
   const auto noticeFor = [&](const char* file) {
     FakeDialogs dialogs(u"not asked");
-    exitCode_ = ConversionRun::convertFiles(dialogs, {folder_.text(file)}, false, folders);
+    exitCode_ = convertFiles(dialogs, {folder_.text(file)}, false, folders);
     EXPECT_EQ(dialogs.notices.size(), 1u);
     return dialogs.notices.empty() ? Text() : dialogs.notices[0];
   };
@@ -395,7 +395,7 @@ TEST_F(ConversionRunTest, TheTableIsLookedForInEachFolderInTurn) {
   EXPECT_EQ(noticeFor("sunset.json"),
             summary({u"sunset.inc not created ", u"2 colors in gradient",
                      (u"cannot open hex-bin.txt: not found in the working folder, " +
-                      folders[0] + u", " + folders[1]).c_str()}));
+                      folders.other[0] + u", " + folders.other[1]).c_str()}));
   EXPECT_EQ(exitCode_, 1);
 
   // Only in the last folder.
@@ -433,7 +433,7 @@ TEST_F(ConversionRunTest, OneBoxCountsTheFilesPastTheEighth) {
   files.push_back(folder_.text("missing.json"));
   files.push_back(folder_.text("sunset.json"));
   FakeDialogs one(u"not asked");
-  EXPECT_EQ(ConversionRun::convertFiles(one, files, true, {}), 1);
+  EXPECT_EQ(convertFiles(one, files, true, here_), 1);
   ASSERT_EQ(one.notices.size(), 1u);
   Text expected = summary({u"sunset.inc created ", u"2 colors in gradient"});
   for (int i = 1; i < 8; ++i) expected += u"\rsunset.inc created \r2 colors in gradient\r";
@@ -449,7 +449,7 @@ TEST_F(ConversionRunTest, ALostNoticeOfGivenFilesEndsWithExitCodeOne) {
   for (const bool oneNotice : {false, true}) {
     FakeDialogs dialogs(u"not asked");
     dialogs.noticeReachesUser = false;
-    EXPECT_EQ(ConversionRun::convertFiles(dialogs, {folder_.text("sunset.json")}, oneNotice, {}),
+    EXPECT_EQ(convertFiles(dialogs, {folder_.text("sunset.json")}, oneNotice, here_),
               1)
         << (oneNotice ? "one box" : "one notice each");
     EXPECT_EQ(dialogs.notices.size(), 1u);

@@ -1,16 +1,11 @@
 // The two dialogs on POSIX: zenity where a desktop is available, otherwise the
 // terminal (a prompt on standard error, the answer on standard input, the
 // notice on standard output).
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
+#include <locale.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -20,9 +15,8 @@
 
 #include "run/dialogs.h"
 #include "run/pasted_path.h"
+#include "run/process_posix.h"
 #include "textfile/utf8.h"
-
-extern char** environ;
 
 namespace tintgrove {
 
@@ -31,8 +25,6 @@ namespace {
 // What a dialog program may write to each of its pipes; more is no answer a
 // file dialog or a message box gives.
 constexpr std::size_t kProgramOutputLimit = 65536;
-// How often a running dialog program is checked for having exited.
-constexpr int kExitCheckMilliseconds = 100;
 // The longest path the terminal prompt takes (the usual PATH_MAX).
 constexpr std::size_t kAnswerLimit = 4096;
 // Refused answers taken from input that is not a terminal before giving up.
@@ -129,155 +121,23 @@ std::string findOnPath(const char* program) {
   return {};
 }
 
-struct Finished {
-  bool ran = false;         // started and exited by itself
-  int status = -1;          // its exit status
-  bool overflowed = false;  // wrote more than kProgramOutputLimit to a pipe
-  std::string output;
-  std::string errors;
-};
-
-// A running program and, once it has been waited for, how it ended.
-struct Child {
-  pid_t pid = -1;
-  bool reaped = false;
-  int status = -1;  // the wait status; -1 when none could be had
-
-  // True once the program has ended or can no longer be waited for.
-  bool ended() { return wait(WNOHANG); }
-  void waitForEnd() { wait(0); }
-
- private:
-  bool wait(int options) {
-    while (!reaped) {
-      int got = 0;
-      const pid_t waited = ::waitpid(pid, &got, options);
-      if (waited == pid) {
-        status = got;
-        reaped = true;
-      } else if (waited == 0) {
-        return false;
-      } else if (errno != EINTR) {
-        reaped = true;
-      }
-    }
-    return true;
-  }
-};
-
-// A pipe whose ends are not inherited: only the descriptors dup2'd onto the
-// program's standard output and error reach it. main() keeps descriptors 0
-// to 2 open, so neither end can be one of them.
-bool openPipe(int ends[2]) {
-  if (::pipe(ends) != 0) return false;
-  for (int i = 0; i < 2; ++i) {
-    if (::fcntl(ends[i], F_SETFD, FD_CLOEXEC) != 0) {
-      ::close(ends[0]);
-      ::close(ends[1]);
-      return false;
-    }
-  }
-  return true;
-}
-
-// Reads both pipes together, so that neither can fill up and stall the
-// program, until it has closed them or has exited: a process it left behind
-// may hold them open for ever, so after the exit only what is already there
-// is taken. Stops early when a pipe brings more than kProgramOutputLimit.
-void collect(Child& child, int outputPipe, int errorPipe, Finished& finished) {
-  pollfd ends[2] = {{outputPipe, POLLIN, 0}, {errorPipe, POLLIN, 0}};
-  std::string* sinks[2] = {&finished.output, &finished.errors};
-  int open = 2;
-  while (open > 0 && !finished.overflowed) {
-    const bool exited = child.ended();
-    const int ready = ::poll(ends, 2, exited ? 0 : kExitCheckMilliseconds);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (ready == 0) {
-      if (exited) return;
-      continue;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (ends[i].fd < 0 || ends[i].revents == 0) continue;
-      char chunk[4096];
-      const ssize_t got = ::read(ends[i].fd, chunk, sizeof chunk);
-      if (got > 0) {
-        const auto size = static_cast<std::size_t>(got);
-        if (size > kProgramOutputLimit - sinks[i]->size()) {
-          finished.overflowed = true;
-          break;
-        }
-        sinks[i]->append(chunk, size);
-      } else if (got == 0 || errno != EINTR) {
-        ends[i].fd = -1;  // poll skips negative descriptors
-        --open;
-      }
-    }
-  }
-}
-
-// A program that floods its pipes gives no answer worth waiting for: with
-// the pipes closed its next write fails; it is asked to end, then made to.
-void stop(Child& child) {
-  if (child.ended()) return;
-  ::kill(child.pid, SIGTERM);
-  for (int i = 0; i < 20; ++i) {
-    ::poll(nullptr, 0, kExitCheckMilliseconds);
-    if (child.ended()) return;
-  }
-  ::kill(child.pid, SIGKILL);
-  child.waitForEnd();
-}
-
-// Starts the program with an argument vector (no shell) and collects what it
-// writes to standard output and standard error.
-Finished runProgram(const std::string& program,
-                    const std::vector<std::string>& arguments) {
-  Finished finished;
-  std::vector<char*> argv;
-  for (const auto& argument : arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
-  argv.push_back(nullptr);
-
-  int outputEnds[2] = {-1, -1};
-  int errorEnds[2] = {-1, -1};
-  if (!openPipe(outputEnds)) return finished;
-  if (!openPipe(errorEnds)) {
-    ::close(outputEnds[0]);
-    ::close(outputEnds[1]);
-    return finished;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outputEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, errorEnds[1], STDERR_FILENO);
-  Child child;
-  const int started = ::posix_spawn(&child.pid, program.c_str(), &actions,
-                                    nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(outputEnds[1]);
-  ::close(errorEnds[1]);
-  if (started == 0) collect(child, outputEnds[0], errorEnds[0], finished);
-  ::close(outputEnds[0]);
-  ::close(errorEnds[0]);
-  if (started != 0) return finished;
-  if (finished.overflowed) stop(child);
-  child.waitForEnd();
-  finished.ran = !finished.overflowed && child.status != -1 &&
-                 WIFEXITED(child.status);
-  finished.status = finished.ran ? WEXITSTATUS(child.status) : -1;
-  return finished;
-}
-
 // zenity answers 0 for OK and 1 for cancel, but also 1 when GTK cannot reach
 // the display; only its message tells that case from a cancel.
-bool dialogFailed(const Finished& finished) {
+bool dialogFailed(const ProcessResult& finished) {
   if (finished.overflowed || !finished.ran || finished.status > 1) return true;
   return finished.status == 1 &&
          finished.errors.find("cannot open display") != std::string::npos;
+}
+
+// The system's text for `error` in the user's language. The program itself
+// stays in the C locale: the user's is loaded only here, for this one text
+// (reading the locale files is much of a small run's start-up).
+std::string systemText(int error) {
+  const locale_t user = ::newlocale(LC_ALL_MASK, "", locale_t{});
+  if (user == locale_t{}) return std::strerror(error);
+  std::string text = ::strerror_l(error, user);
+  ::freelocale(user);
+  return text;
 }
 
 // Writes all of `bytes`; false with errno set when that failed.
@@ -344,11 +204,7 @@ class TerminalDialogs : public Dialogs {
     // Straight to the descriptor: a stream would keep a failure to itself.
     if (writeAll(STDOUT_FILENO, lines)) return true;
     const int error = errno;
-    // The reason in the user's language.
-    std::setlocale(LC_ALL, "");
-    std::setlocale(LC_NUMERIC, "C");
-    std::cerr << "cannot write the notice to standard output: "
-              << std::strerror(error) << "\n"
+    std::cerr << "cannot write the notice to standard output: " << systemText(error) << "\n"
               << std::flush;
     return false;
   }
@@ -422,14 +278,15 @@ class ZenityDialogs : public Dialogs {
     // Without a known working directory zenity picks its own folder.
     const auto folder = workingDirectory();
     // The proposed path is a file name, which zenity takes as bytes.
-    const Finished finished = runProgram(
+    const ProcessResult finished = runProcess(
         zenity_,
         {"zenity", "--file-selection",
          "--title=" + shownUtf8(request.title),
          "--file-filter=" + shownUtf8(before(filter, u'|')) + " | " +
              anyCasePattern(shownUtf8(after(filter, u'|'))),
          "--filename=" + (folder ? *folder + "/" : std::string()) +
-             textToUtf8(after(request.defaultPath, u'\\'))});
+             textToUtf8(after(request.defaultPath, u'\\'))},
+        kProgramOutputLimit);
     if (dialogFailed(finished)) {
       reportFailure(finished);
       return terminal_.askForFile(request);
@@ -443,9 +300,10 @@ class ZenityDialogs : public Dialogs {
   bool showNotice(TextView title, TextView text, bool warning) override {
     // Without markup zenity shows the text as it is: no entities, no
     // backslash escapes, so a file name needs no quoting.
-    const Finished finished = runProgram(
+    const ProcessResult finished = runProcess(
         zenity_, {"zenity", warning ? "--warning" : "--info", "--title=" + shownUtf8(title),
-                  "--no-markup", "--text=" + shownUtf8(noticeText(text))});
+                  "--no-markup", "--text=" + shownUtf8(noticeText(text))},
+        kProgramOutputLimit);
     // The outcome must not be lost when the desktop dialog fails.
     if (!dialogFailed(finished)) return true;
     reportFailure(finished);
@@ -453,7 +311,7 @@ class ZenityDialogs : public Dialogs {
   }
 
  private:
-  static void reportFailure(const Finished& finished) {
+  static void reportFailure(const ProcessResult& finished) {
     if (finished.overflowed) {
       std::cerr << "zenity answered with more than " << kProgramOutputLimit
                 << " bytes; using the terminal\n"

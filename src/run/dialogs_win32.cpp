@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <clocale>
 #include <cstddef>
 #include <string>
 
@@ -78,7 +79,11 @@ class Win32Dialogs : public Dialogs {
     dialog.lpstrInitialDir = split == TextView::npos ? nullptr : folder.c_str();
     dialog.lpstrTitle = title.c_str();
     dialog.Flags = kOpenFlags;
-    if (!::GetOpenFileNameW(&dialog)) return {};
+    const BOOL chosen = ::GetOpenFileNameW(&dialog);
+    // The dialog loads the shell's extensions into the process, and one that
+    // shares our C runtime may set its locale: numbers go back to ".".
+    std::setlocale(LC_NUMERIC, "C");
+    if (!chosen) return {};
     file.back() = L'\0';
     return fromWide(file.data());
   }

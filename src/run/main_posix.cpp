@@ -10,20 +10,22 @@
 #include <vector>
 
 #include "run/command_line.h"
-#include "run/conversion.h"
+#include "run/start.h"
+#include "run/usage.h"
 #include "textfile/platform_file.h"
 #include "textfile/utf8.h"
 
 namespace {
 
-// Where hex-bin.txt is looked for after the working folder.
-std::vector<tintgrove::Text> tableFolders() {
-  std::vector<tintgrove::Text> folders;
+// Where hex-bin.txt is looked for: the working folder, beside the program,
+// where it is installed.
+tintgrove::TableFolders tableFolders() {
+  tintgrove::TableFolders folders{u".", {}};
   if (auto folder = tintgrove::platform::programFolder(); !folder.empty()) {
-    folders.push_back(std::move(folder));
+    folders.other.push_back(std::move(folder));
   }
 #ifdef TINTGROVE_DATA_DIR
-  folders.push_back(tintgrove::utf8ToText(TINTGROVE_DATA_DIR));
+  folders.other.push_back(tintgrove::utf8ToText(TINTGROVE_DATA_DIR));
 #endif
   return folders;
 }
@@ -44,25 +46,11 @@ int start(int argc, char** argv) {
       std::cerr << "tintgrove: unknown option " << textToUtf8(invocation.unknownOption)
                 << " (tintgrove --help lists the options)\n";
       return 2;
-    case Invocation::Action::convert: {
-      // As the dialog would give them: full paths.
-      std::vector<Text> files;
-      for (const Text& file : invocation.files) {
-        const Text absolute = platform::absolutePath(file);
-        files.push_back(absolute.empty() ? file : absolute);
-      }
-      // From a terminal or a script the summaries go to standard output, one
-      // each; started from the desktop, to one message box.
-      auto dialogs = makePlatformDialogs(invocation.desktop ? Surface::desktop
-                                                            : Surface::terminal);
-      return ConversionRun::convertFiles(*dialogs, files, invocation.desktop,
-                                         tableFolders(), invocation.colorMode);
-    }
+    case Invocation::Action::convert:
     case Invocation::Action::ask:
       break;
   }
-  auto dialogs = makePlatformDialogs(Surface::automatic);
-  return ConversionRun::run(*dialogs, tableFolders(), invocation.colorMode);
+  return convertAsInvoked(invocation, tableFolders());
 }
 
 }  // namespace
@@ -78,10 +66,12 @@ int main(int argc, char** argv) {
       ::open("/dev/null", O_RDONLY);
     }
   }
-  // The program runs in the C locale: numbers are read and written with "."
-  // and texts are converted by the program itself. Only the system's error
-  // text needs the user's locale, and loads it when one is shown (reading
-  // the locale files is much of a small run's start-up).
+  // The locale, once for the whole run: the C locale every program starts
+  // in, left as it is. Numbers are read and written with "." and texts are
+  // converted by the program itself; the dialogs run in processes of their
+  // own, so nothing loaded here can change it. Only the system's error text
+  // is shown in the user's language, from a locale loaded for it alone
+  // (dialogs_posix.cpp).
   // A closed standard output must not kill the run before files are closed.
   std::signal(SIGPIPE, SIG_IGN);
   // Past a file size limit a write must fail and be reported, not end the

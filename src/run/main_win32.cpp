@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "run/command_line.h"
-#include "run/conversion.h"
+#include "run/dialogs.h"
+#include "run/start.h"
+#include "run/usage.h"
 #include "textfile/platform_file.h"
 
 namespace {
@@ -46,12 +48,7 @@ int tell(tintgrove::TextView text, bool warning, int exitCode) {
 
 int start() {
   using namespace tintgrove;
-  const Invocation invocation = parseCommandLine(arguments());
-  // hex-bin.txt beside the program, after the working folder.
-  std::vector<Text> tableFolders;
-  if (const Text folder = platform::programFolder(); !folder.empty()) {
-    tableFolders.push_back(folder);
-  }
+  Invocation invocation = parseCommandLine(arguments());
   switch (invocation.action) {
     case Invocation::Action::help:
       return tell(usageText(), false, 0);
@@ -61,30 +58,29 @@ int start() {
       return tell(u"tintgrove: unknown option " + invocation.unknownOption +
                       u" (tintgrove --help lists the options)",
                   true, 2);
-    case Invocation::Action::convert: {
-      // Dropped files, "Open with" and "Send to" give full paths; others are
-      // taken from the working folder.
-      std::vector<Text> files;
-      for (const Text& file : invocation.files) {
-        const Text absolute = platform::absolutePath(file);
-        files.push_back(absolute.empty() ? file : absolute);
-      }
-      auto dialogs = makePlatformDialogs(Surface::desktop);
-      return ConversionRun::convertFiles(*dialogs, files, true, tableFolders,
-                                         invocation.colorMode);
-    }
+    case Invocation::Action::convert:
     case Invocation::Action::ask:
       break;
   }
-  auto dialogs = makePlatformDialogs(Surface::desktop);
-  return ConversionRun::run(*dialogs, tableFolders, invocation.colorMode);
+  // Started from Explorer (dropped files, "Open with", "Send to") or a
+  // prompt, a GUI program is on the desktop: the summaries of the files go
+  // to one message box.
+  invocation.desktop = true;
+  // hex-bin.txt in the working folder, else beside the program.
+  TableFolders tableFolders{u".", {}};
+  if (const Text folder = platform::programFolder(); !folder.empty()) {
+    tableFolders.other.push_back(folder);
+  }
+  return convertAsInvoked(invocation, tableFolders);
 }
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // The locale is set here, once: the user's, but numbers with "." whatever
+  // it is. Only the open-file dialog may change it later (dialogs_win32.cpp
+  // sets the numbers back).
   std::setlocale(LC_ALL, "");
-  // Numbers are read and written with "." whatever the user's locale.
   std::setlocale(LC_NUMERIC, "C");
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof controls;

@@ -1,34 +1,13 @@
-// What one conversion did, and the notice and exit code that tell it.
+// The notice and exit code that tell what a conversion did.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <vector>
 
-#include "gradient/color_map_writer.h"
-#include "run/output_names.h"
-#include "textfile/file_problem.h"
+#include "run/conversion.h"
 #include "textfile/text.h"
 
 namespace tintgrove {
-
-// The outcome of every stage of one conversion.
-struct Conversion {
-  Text chosenPath;
-  OutputNames names;
-  Text declaredName;
-  FileProblem tableProblem = FileProblem::none;
-  bool tableReadFailed = false;  // opened, but a read failed
-  Text tableSearched;  // where hex-bin.txt was looked for, when not found
-  FileProblem gradientProblem = FileProblem::none;
-  bool gradientReadFailed = false;
-  std::int64_t colorCount = 0;
-  ColorMode colorMode;  // as the include writes its colours
-  bool readAsJson = false;  // the stops came from reading the file as JSON
-  Text notJson;             // why the JSON reading found none, where it can tell
-  bool writeAttempted = false;
-  ColorMapWriter::Outcome written;
-};
 
 struct Summary {
   Text text;  // lines ended by a lone CR

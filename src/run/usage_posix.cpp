@@ -1,5 +1,5 @@
 // --help on POSIX: GNU style, for a terminal and the man page's readers.
-#include "run/command_line.h"
+#include "run/usage.h"
 
 namespace tintgrove {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "run/command_line.h"
+#include "run/usage.h"
 #include "test_support.h"
 
 namespace tintgrove {

@@ -1,6 +1,6 @@
 // --help on Windows: a message box, saying only what applies there (no
 // terminal, no standard output, no installed data folder).
-#include "run/command_line.h"
+#include "run/usage.h"
 
 namespace tintgrove {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "run/command_line.h"
+#include "run/usage.h"
 #include "test_support.h"
 
 namespace tintgrove {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "run/conversion.h"
+#include "run/summary.h"
 #include "test_support.h"
 #include "textfile/line_file.h"
 #include "textfile/text.h"
@@ -78,9 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::remove("gradient.inc");
 
   const std::string chosen = folder + "/gradient.json";
-  const ConversionRun::TableFile table = ConversionRun::openTable({});
+  const TableFile table = openTable({Text(folder.begin(), folder.end()), {}});
   const Conversion conversion =
-      ConversionRun::convert(Text(chosen.begin(), chosen.end()), table);
+      convertGradient(Text(chosen.begin(), chosen.end()), table);
   const Summary summary = summarize(conversion);
 
   const Text& notice = summary.text;
@@ -146,8 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // In the srgb and opacity modes every line is the default's, the keyword
   // changed and a transmit from 0 to 1 added before the closing bracket.
   std::remove("gradient.inc");
-  const Conversion modes = ConversionRun::convert(Text(chosen.begin(), chosen.end()), table,
-                                                  {.srgb = true, .opacity = true});
+  const Conversion modes = convertGradient(Text(chosen.begin(), chosen.end()), table,
+                                          {.srgb = true, .opacity = true});
   check(modes.written.written, "the modes write what the default wrote");
   const std::string modesInc = test::readBytes("gradient.inc");
   std::string expected;

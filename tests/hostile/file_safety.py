@@ -10,6 +10,7 @@ skipped without them.
 """
 import fcntl
 import glob
+import json
 import os
 import re
 import shutil
@@ -149,6 +150,33 @@ def read_errors():
                 fail(case, "exit %d: %r" % (result.returncode, out))
             if folder.read("g.inc") != OLD:
                 fail(case, "the old include changed")
+
+
+def json_read_error():
+    """A file in another JSON layout is read twice, by its columns and then
+    as JSON: a failure of the second reading is an error all the same."""
+    if not STRACE:
+        return
+    folder = Folder(WORK, "read-json")
+    document = json.loads(folder.read("g.json").decode())
+    folder.write("g.json", json.dumps(document, separators=(",", ":")).encode())
+    log = strace_log(folder, "read")
+    folder.write("g.inc", OLD)
+    starts = [i for i, line in enumerate(
+        [l for l in (re.sub(r"^\d+ +", "", l) for l in open(log, errors="replace"))
+         if l.startswith("read(")], 1) if re.match(r'^read\(4, "\{', line)]
+    if len(starts) < 2:
+        fail("JSON read error", "no second reading in the trace")
+        return
+    for when in (starts[1], starts[1] + 1):
+        case = "read %d of the JSON reading fails" % (when - starts[1] + 1)
+        result = run(["-f", "-o", "/dev/null", "-e", "trace=read", "-e",
+                      "inject=read:error=EIO:when=%d" % when, PROGRAM, "g.json"], folder.path,
+                     prefix=["strace"])
+        expect(case, result, notice("g.inc not created ", 0,
+                                    "cannot read %s: input/output error" % folder.file("g.json")), 1)
+        if folder.read("g.inc") != OLD:
+            fail(case, "the old include changed")
 
 
 # ---- A reason for every error ----
@@ -512,7 +540,7 @@ def main():
     WORK = tempfile.mkdtemp()
     os.chmod(WORK, 0o755)
     try:
-        for check in (read_errors, reasons, full_file_system, flushed_before_replacing, links,
+        for check in (read_errors, json_read_error, reasons, full_file_system, flushed_before_replacing, links,
                       read_only_folder, signals, killed_while_writing, concurrent_runs, paths, installed_at_root):
             check()
     finally:

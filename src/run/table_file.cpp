@@ -1,0 +1,42 @@
+#include "run/table_file.h"
+
+#include "textfile/platform_file.h"
+
+namespace tintgrove {
+
+namespace {
+
+constexpr char16_t kTableFile[] = u"hex-bin.txt";
+
+Text pathIn(TextView folder) {
+  // The root folder ends in its separator already: one is enough.
+  const bool ended =
+      !folder.empty() && platform::folderSeparators().find(folder.back()) != TextView::npos;
+  return Text(folder) + Text(ended ? TextView() : platform::folderSeparators().substr(0, 1)) +
+         kTableFile;
+}
+
+}  // namespace
+
+TableFile openTable(const TableFolders& folders) {
+  const Text inWorking = pathIn(folders.working);
+  TableFile table{LineFile::openForReading(inWorking), {}, inWorking, {}};
+  for (std::size_t i = 0; i < folders.other.size() &&
+                          table.file.problem() == FileProblem::notFound;
+       ++i) {
+    const Text path = pathIn(folders.other[i]);
+    LineFile file = LineFile::openForReading(path);
+    if (file.problem() != FileProblem::notFound) {
+      table.file = std::move(file);
+      table.path = path;
+    }
+  }
+  if (table.file.problem() == FileProblem::notFound) {
+    table.searched = u"the working folder";
+    for (const Text& folder : folders.other) table.searched += u", " + folder;
+  }
+  table.load = HexCodeTable::load(table.file);
+  return table;
+}
+
+}  // namespace tintgrove

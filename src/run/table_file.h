@@ -1,0 +1,30 @@
+// hex-bin.txt, the colour code table: looked for in the folders the caller
+// gives, read once, and held while the run uses it.
+#pragma once
+
+#include <vector>
+
+#include "gradient/hex_code_table.h"
+#include "textfile/line_file.h"
+#include "textfile/text.h"
+
+namespace tintgrove {
+
+// Where hex-bin.txt is looked for, in this order.
+struct TableFolders {
+  Text working;             // the working folder ("." will do), named so in the summary
+  std::vector<Text> other;  // then these, named by their paths
+};
+
+// hex-bin.txt, held unshared for as long as this lives.
+struct TableFile {
+  LineFile file;
+  HexCodeTable::Load load;
+  Text path;      // where it was found, or where it was first looked for
+  Text searched;  // where it was looked for, when it was found nowhere
+};
+
+// The first hex-bin.txt of `folders`, read.
+TableFile openTable(const TableFolders& folders);
+
+}  // namespace tintgrove
