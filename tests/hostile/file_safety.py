@@ -160,15 +160,24 @@ def json_read_error():
     folder = Folder(WORK, "read-json")
     document = json.loads(folder.read("g.json").decode())
     folder.write("g.json", json.dumps(document, separators=(",", ":")).encode())
-    log = strace_log(folder, "read")
+    log = strace_log(folder, "openat,read")
     folder.write("g.inc", OLD)
-    starts = [i for i, line in enumerate(
-        [l for l in (re.sub(r"^\d+ +", "", l) for l in open(log, errors="replace"))
-         if l.startswith("read(")], 1) if re.match(r'^read\(4, "\{', line)]
-    if len(starts) < 2:
+    # The reads after the second opening of the gradient, counted among all
+    # reads as strace's `when` counts them.
+    reads, opened, starts = 0, 0, []
+    for line in open(log, errors="replace"):
+        line = re.sub(r"^\d+ +", "", line)
+        if line.startswith("openat(") and '/g.json"' in line:
+            opened += 1
+        elif line.startswith("read("):
+            reads += 1
+            if opened == 2:
+                starts.append(reads)
+    starts = [None] + starts[:2]
+    if len(starts) < 3:
         fail("JSON read error", "no second reading in the trace")
         return
-    for when in (starts[1], starts[1] + 1):
+    for when in starts[1:]:
         case = "read %d of the JSON reading fails" % (when - starts[1] + 1)
         result = run(["-f", "-o", "/dev/null", "-e", "trace=read", "-e",
                       "inject=read:error=EIO:when=%d" % when, PROGRAM, "g.json"], folder.path,
