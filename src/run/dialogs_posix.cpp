@@ -1,12 +1,12 @@
 // The two dialogs on POSIX: zenity where a desktop is available, otherwise the
 // terminal (a prompt on standard error, the answer on standard input, the
 // notice on standard output).
-#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <clocale>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -131,12 +131,13 @@ bool dialogFailed(const ProcessResult& finished) {
 
 // The system's text for `error` in the user's language. The program itself
 // stays in the C locale: the user's is loaded only here, for this one text
-// (reading the locale files is much of a small run's start-up).
+// (reading the locale files is much of a small run's start-up), and the C
+// locale is back before anything else runs. setlocale rather than newlocale:
+// glibc's newlocale leaks its search path when LOCPATH is set.
 std::string systemText(int error) {
-  const locale_t user = ::newlocale(LC_ALL_MASK, "", locale_t{});
-  if (user == locale_t{}) return std::strerror(error);
-  std::string text = ::strerror_l(error, user);
-  ::freelocale(user);
+  if (std::setlocale(LC_ALL, "") == nullptr) return std::strerror(error);
+  std::string text = std::strerror(error);
+  std::setlocale(LC_ALL, "C");
   return text;
 }
 

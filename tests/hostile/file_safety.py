@@ -424,29 +424,35 @@ def killed_while_writing():
             if fd is not None and line.startswith("write(%s," % fd):
                 when = writes
                 break
-    folder = Folder(WORK, "killed", stops=200)
-    tracer = subprocess.Popen(
-        ["strace", "-f", "-o", "/dev/null", "-e", "trace=write", "-e",
-         "inject=write:delay_enter=3000000:when=%d" % when, PROGRAM, "g.json"],
-        cwd=folder.path, env=environment(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    program = child_of(tracer.pid)
-    deadline = time.time() + 30
-    writing = False
-    while program is not None and not writing and time.time() < deadline:
-        try:
-            targets = [os.readlink("/proc/%d/fd/%s" % (program, n))
-                       for n in os.listdir("/proc/%d/fd" % program)]
-        except OSError:
-            targets = []
-        writing = any(t.startswith(folder.path + "/") and not t.endswith((".json", ".txt"))
-                      for t in targets)
-        time.sleep(0.01)
-    if not writing:
-        fail("killed while writing", "the run never started the new include")
+    # The write to delay is found by its number in the probe's trace; on a
+    # loaded machine a run can be caught elsewhere, so it is tried again.
+    for attempt in range(3):
+        folder = Folder(WORK, "killed-%d" % attempt, stops=200)
+        tracer = subprocess.Popen(
+            ["strace", "-f", "-o", "/dev/null", "-e", "trace=write", "-e",
+             "inject=write:delay_enter=3000000:when=%d" % when, PROGRAM, "g.json"],
+            cwd=folder.path, env=environment(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        program = child_of(tracer.pid)
+        deadline = time.time() + 30
+        writing = False
+        while program is not None and not writing and time.time() < deadline:
+            try:
+                targets = [os.readlink("/proc/%d/fd/%s" % (program, n))
+                           for n in os.listdir("/proc/%d/fd" % program)]
+            except OSError:
+                targets = []
+            writing = any(t.startswith(folder.path + "/") and not t.endswith((".json", ".txt"))
+                          for t in targets)
+            time.sleep(0.01)
+        if writing:
+            os.kill(program, signal.SIGKILL)
+            tracer.communicate(timeout=60)
+            break
         tracer.kill()
+        tracer.communicate(timeout=60)
     else:
-        os.kill(program, signal.SIGKILL)
-    tracer.communicate(timeout=60)
+        fail("killed while writing", "the run never started the new include")
+        return
     if folder.left():
         fail("killed while writing", "left %s" % folder.left())
     if folder.read("g.inc") != OLD:

@@ -66,8 +66,13 @@ wine msiexec /i "$(windows_path "$msi")" /qn >"$work/install.log" 2>&1 ||
 timeout 60 wineserver -w
 menu=$common_menu
 [ -d "$menu" ] || menu=$user_menu
+# The desktop shortcut: the all-users desktop on Windows, the user's under
+# Wine; either will do.
+desktop="$prefix/drive_c/users/Public/Desktop"
+[ -f "$desktop/Tintgrove for assumed_gamma 1.0.lnk" ] || desktop="$prefix/drive_c/users/$user/Desktop"
 shortcuts=("$menu/Tintgrove.lnk" "$menu/Tintgrove for assumed_gamma 1.0.lnk"
-           "$sendto/Tintgrove.lnk" "$sendto/Tintgrove for assumed_gamma 1.0.lnk")
+           "$sendto/Tintgrove.lnk" "$sendto/Tintgrove for assumed_gamma 1.0.lnk"
+           "$desktop/Tintgrove for assumed_gamma 1.0.lnk")
 
 for name in tintgrove.exe hex-bin.txt LICENSE.txt README.txt forest.json ocean.json sunset.json; do
   [ -f "$program_files/$name" ] || fail "Program Files\\Tintgrove\\$name missing"
