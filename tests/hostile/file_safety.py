@@ -109,6 +109,22 @@ def nth(log, call, pattern):
     return None
 
 
+def nth_on_new_file(log, call):
+    """The number, among the `call`s of a trace, of the first one made on the
+    include's new file (unnamed, or named .tintgrove-*), or None."""
+    fd, count = None, 0
+    for line in open(log, encoding="utf-8", errors="replace"):
+        line = re.sub(r"^\d+ +", "", line)
+        opened = re.search(r'(O_TMPFILE|"[^"]*\.tintgrove-[^"]*").* = (\d+)$', line)
+        if opened:
+            fd = opened.group(2)
+        if line.startswith(call + "("):
+            count += 1
+            if fd is not None and re.match(r"%s\(%s[,)]" % (call, fd), line):
+                return count
+    return None
+
+
 def strace_log(folder, calls):
     log = os.path.join(WORK, "trace.log")
     subprocess.run(["strace", "-f", "-o", log, "-e", "trace=" + calls, PROGRAM, "g.json"],
@@ -363,17 +379,7 @@ def signals():
                        [PROGRAM, "g.json"], cwd=probe.path, env=environment(),
                        capture_output=True)
         # The close of the new file: after it comes the rename.
-        fd, closes, when = None, 0, None
-        for line in open(log):
-            line = re.sub(r"^\d+ +", "", line)
-            opened = re.search(r'(O_TMPFILE|"[^"]*\.tintgrove-[^"]*").* = (\d+)$', line)
-            if opened:
-                fd = opened.group(2)
-            if line.startswith("close("):
-                closes += 1
-                if fd is not None and line.startswith("close(%s)" % fd):
-                    when = closes
-                    break
+        when = nth_on_new_file(log, "close")
         for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             folder = Folder(WORK, "signal-%d-%s" % (sig, named), stops=20)
             # The run is held in that close, while the new file has a name.
@@ -413,17 +419,7 @@ def killed_while_writing():
     log = os.path.join(WORK, "trace.log")
     subprocess.run(["strace", "-f", "-o", log, "-e", "trace=openat,write", PROGRAM, "g.json"],
                    cwd=probe.path, env=environment(), capture_output=True)
-    fd, writes, when = None, 0, None
-    for line in open(log):
-        line = re.sub(r"^\d+ +", "", line)
-        opened = re.search(r'(O_TMPFILE|"[^"]*\.tintgrove-[^"]*").* = (\d+)$', line)
-        if opened:
-            fd = opened.group(2)
-        if line.startswith("write("):
-            writes += 1
-            if fd is not None and line.startswith("write(%s," % fd):
-                when = writes
-                break
+    when = nth_on_new_file(log, "write")
     # The write to delay is found by its number in the probe's trace; on a
     # loaded machine a run can be caught elsewhere, so it is tried again.
     for attempt in range(3):
