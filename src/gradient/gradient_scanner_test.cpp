@@ -35,11 +35,9 @@ Scanned scanned(const KeptTexts<unsigned char>& kept) {
   return out;
 }
 
-// A scan fills one of the two lists, whichever the platform's code page
-// calls for.
+// Bytes or characters, whichever the platform's code page calls for.
 Scanned scanned(const Stops& stops) {
-  Scanned text = scanned(stops.text), bytes = scanned(stops.bytes);
-  return text.colors.empty() && text.positions.empty() ? bytes : text;
+  return stops.visit([](const auto& kept) { return scanned(kept); });
 }
 
 // One line given in parts: `cut` units, then the rest.
@@ -342,6 +340,10 @@ TEST(GradientScannerTest, OpacityLinesWhenAskedFor) {
   }
 }
 
+std::string shownOpacities(const Stops& stops) {
+  return stops.visit([](const auto& kept) { return shownOpacities(kept); });
+}
+
 // Without being asked for, opacity lines keep nothing; and positions and
 // colours come out the same either way.
 TEST(GradientScannerTest, OpacitiesOnlyWhenAskedFor) {
@@ -355,10 +357,10 @@ TEST(GradientScannerTest, OpacitiesOnlyWhenAskedFor) {
   const Scanned expected{{u"0.25", u"0.25", u"1"}, {u"1A2B3C", u"1A2B3C", u"FFFFFF"}};
   const GradientScanner::Result without = GradientScanner::scan(folder.text("g.json"));
   EXPECT_EQ(scanned(without.stops), expected);
-  EXPECT_EQ(without.stops.bytes.opacities.size() + without.stops.text.opacities.size(), 0u);
+  EXPECT_EQ(without.stops.visit([](const auto& kept) { return kept.opacities.size(); }), 0u);
   const GradientScanner::Result with = GradientScanner::scan(folder.text("g.json"), true);
   EXPECT_EQ(scanned(with.stops), expected);
-  EXPECT_EQ(shownOpacities(with.stops.bytes) + shownOpacities(with.stops.text), "0.5 0.5");
+  EXPECT_EQ(shownOpacities(with.stops), "0.5 0.5");
 }
 
 // Opacity lines cut by a refill, at each of their bytes, are read whole.
@@ -369,8 +371,7 @@ TEST(GradientScannerTest, OpacityLinesAcrossRefillsAreScannedWhole) {
   for (std::size_t filler = 4096 - stops.size(); filler < 4096; ++filler) {
     test::writeBytes(folder.file("g.json"), std::string(filler, 'x') + "\r\n" + stops);
     const GradientScanner::Result result = GradientScanner::scan(folder.text("g.json"), true);
-    EXPECT_EQ(shownOpacities(result.stops.bytes) + shownOpacities(result.stops.text),
-              "0.125 0.75")
+    EXPECT_EQ(shownOpacities(result.stops), "0.125 0.75")
         << "filler " << filler;
   }
 }

@@ -477,15 +477,12 @@ void parse(LineFile& file, KeptTexts<Unit>& kept, Result& result) {
 
 Result read(TextView path) {
   Result result;
+  result.stops = Stops::inReadingUnits();
   LineFile file = LineFile::openForReading(path, std::size_t{1} << 16);
   result.problem = file.problem();
   if (result.problem != FileProblem::none) return result;
   try {
-    if (platform::ansiBytesAreCharacters()) {
-      parse(file, result.stops.bytes, result);
-    } else {
-      parse(file, result.stops.text, result);
-    }
+    result.stops.visit([&](auto& kept) { parse(file, kept, result); });
   } catch (const std::bad_alloc&) {
     result.problem = FileProblem::notEnoughMemory;
   }

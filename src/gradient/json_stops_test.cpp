@@ -14,15 +14,19 @@ namespace {
 // The stops as "position color" pairs, whichever way they were kept.
 std::vector<std::string> pairs(const Stops& stops) {
   std::vector<std::string> positions, colors, out;
-  for (const auto& p : stops.bytes.positions) positions.emplace_back(p.view().begin(), p.view().end());
-  for (const auto& c : stops.bytes.colors) colors.emplace_back(c.view().begin(), c.view().end());
-  for (const auto& p : stops.text.positions) positions.emplace_back(p.view().begin(), p.view().end());
-  for (const auto& c : stops.text.colors) colors.emplace_back(c.view().begin(), c.view().end());
+  stops.visit([&](const auto& kept) {
+    for (const auto& p : kept.positions) positions.emplace_back(p.view().begin(), p.view().end());
+    for (const auto& c : kept.colors) colors.emplace_back(c.view().begin(), c.view().end());
+  });
   EXPECT_EQ(positions.size(), colors.size());
   for (std::size_t i = 0; i < positions.size() && i < colors.size(); ++i) {
     out.push_back(positions[i] + " " + colors[i]);
   }
   return out;
+}
+
+std::size_t opacityCount(const Stops& stops) {
+  return stops.visit([](const auto& kept) { return kept.opacities.size(); });
 }
 
 class JsonStopsTest : public ::testing::Test {
@@ -113,8 +117,9 @@ TEST_F(JsonStopsTest, StopsAtAnyDepthInTheOrderTheyStart) {
                                       "0.400 444444", "1.000 666666"}));
   // None is opaque; a member that is no number is not read.
   std::vector<double> opacities;
-  for (const double o : result.stops.bytes.opacities) opacities.push_back(o);
-  for (const double o : result.stops.text.opacities) opacities.push_back(o);
+  result.stops.visit([&](const auto& kept) {
+    for (const double o : kept.opacities) opacities.push_back(o);
+  });
   ASSERT_EQ(opacities.size(), 5u);
   EXPECT_EQ(opacities[0], 1.0);
   EXPECT_EQ(opacities[1], 0.5);
@@ -163,8 +168,7 @@ TEST_F(JsonStopsTest, NotJsonTellsWhyAndWhere) {
     const JsonStops::Result result = read(c.bytes);
     EXPECT_EQ(test::shown(result.notJson), c.why) << c.bytes;
     EXPECT_EQ(result.stops.colorCount(), 0) << c.bytes;
-    EXPECT_EQ(result.stops.bytes.opacities.size() + result.stops.text.opacities.size(), 0u)
-        << c.bytes;
+    EXPECT_EQ(opacityCount(result.stops), 0u) << c.bytes;
   }
 }
 
