@@ -15,7 +15,7 @@
 #include "textfile/line_file.h"
 #include "textfile/platform_file.h"
 
-namespace tintgrove::ColorMapWriter {
+namespace tintgrove::colorMap {
 
 namespace {
 
@@ -411,4 +411,4 @@ Outcome write(TextView includePath, TextView baseName, const Stops& stops,
   return outcome;
 }
 
-}  // namespace tintgrove::ColorMapWriter
+}  // namespace tintgrove::colorMap

@@ -13,7 +13,7 @@
 namespace tintgrove {
 namespace {
 
-using ColorMapWriter::Outcome;
+using colorMap::Outcome;
 
 // The kept texts come as characters or, where bytes are characters, as the
 // file's bytes: every test runs with both, the texts given as characters
@@ -23,7 +23,7 @@ enum class Kept { asText, asBytes };
 class WriteTest : public ::testing::TestWithParam<Kept> {
  protected:
   Outcome write(ColorMode mode = {}) {
-    return ColorMapWriter::write(includePath_, u"sunset", stops_, table_, mode);
+    return colorMap::write(includePath_, u"sunset", stops_, table_, mode);
   }
   void opacity(double value) {
     stops_.visit([&](auto& kept) { kept.opacities.push_back(value); });
@@ -89,7 +89,7 @@ TEST_P(WriteTest, WholeFile) {
 TEST_P(WriteTest, ANameCannotEndTheFirstComment) {
   color(u"000000");
   const Text name = u"a\n#debug \"x\"\r\n\x01\x1F\x7F\tb";
-  ASSERT_TRUE(ColorMapWriter::write(includePath_, name, stops_, table_).written);
+  ASSERT_TRUE(colorMap::write(includePath_, name, stops_, table_).written);
   const std::string text = output();
   EXPECT_EQ(text.substr(0, text.find("\r\n")),
             "//   converted to POV color_map from a_#debug \"x\"______b.json");

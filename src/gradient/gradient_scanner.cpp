@@ -9,7 +9,7 @@
 
 #include "textfile/line_file.h"
 
-namespace tintgrove::GradientScanner {
+namespace tintgrove::gradient {
 
 namespace {
 
@@ -231,4 +231,4 @@ Result scan(TextView path, bool opacities) {
   return result;
 }
 
-}  // namespace tintgrove::GradientScanner
+}  // namespace tintgrove::gradient

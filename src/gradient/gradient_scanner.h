@@ -8,9 +8,7 @@
 #include "textfile/file_problem.h"
 #include "textfile/text.h"
 
-namespace tintgrove {
-
-namespace GradientScanner {
+namespace tintgrove::gradient {
 
 struct Result {
   Stops stops;
@@ -83,5 +81,4 @@ extern template class LineScan<unsigned char>;
 extern template class LineScan<char16_t, true>;
 extern template class LineScan<unsigned char, true>;
 
-}  // namespace GradientScanner
-}  // namespace tintgrove
+}  // namespace tintgrove::gradient

@@ -19,7 +19,7 @@
 #include "textfile/line_file.h"
 #include "textfile/platform_file.h"
 
-namespace tintgrove::JsonStops {
+namespace tintgrove::json {
 
 namespace {
 
@@ -489,4 +489,4 @@ Result read(TextView path) {
   return result;
 }
 
-}  // namespace tintgrove::JsonStops
+}  // namespace tintgrove::json

@@ -31,12 +31,12 @@ std::size_t opacityCount(const Stops& stops) {
 
 class JsonStopsTest : public ::testing::Test {
  protected:
-  JsonStops::Result read(const std::string& bytes) {
+  json::Result read(const std::string& bytes) {
     test::writeBytes(folder_.file("g.json"), bytes);
-    return JsonStops::read(folder_.text("g.json"));
+    return json::read(folder_.text("g.json"));
   }
   std::vector<std::string> stopsOf(const std::string& bytes) {
-    const JsonStops::Result result = read(bytes);
+    const json::Result result = read(bytes);
     EXPECT_EQ(result.problem, FileProblem::none);
     EXPECT_EQ(test::shown(result.notJson), "");
     return pairs(result.stops);
@@ -111,7 +111,7 @@ TEST_F(JsonStopsTest, StopsAtAnyDepthInTheOrderTheyStart) {
                            R"(, "color": "#22222280", "opacity": 0.5},
     "d": [)" + stop("0.4", "#444444") + R"(, 7, "x"],
     "e": {"color": "#5555aa", "col\u006fr": "#666666", "position": 1, "opacity": "o"}})";
-  const JsonStops::Result result = read(json);
+  const json::Result result = read(json);
   EXPECT_EQ(pairs(result.stops),
             (std::vector<std::string>{"0.100 111111", "0.200 222222", "0.300 333333",
                                       "0.400 444444", "1.000 666666"}));
@@ -165,7 +165,7 @@ TEST_F(JsonStopsTest, NotJsonTellsWhyAndWhere) {
       {"[{\"position\": 1e999}]", "not JSON (line 1, column 15: number too big)"},
   };
   for (const Case& c : cases) {
-    const JsonStops::Result result = read(c.bytes);
+    const json::Result result = read(c.bytes);
     EXPECT_EQ(test::shown(result.notJson), c.why) << c.bytes;
     EXPECT_EQ(result.stops.colorCount(), 0) << c.bytes;
     EXPECT_EQ(opacityCount(result.stops), 0u) << c.bytes;
@@ -173,7 +173,7 @@ TEST_F(JsonStopsTest, NotJsonTellsWhyAndWhere) {
 }
 
 TEST_F(JsonStopsTest, NestingIsBounded) {
-  const std::size_t depth = JsonStops::kMaxDepth;
+  const std::size_t depth = json::kMaxDepth;
   // As deep as allowed: valid, no stops, no complaint; a stop at the bottom
   // counts.
   EXPECT_EQ(stopsOf(std::string(depth, '[') + std::string(depth, ']')), std::vector<std::string>{});
@@ -201,7 +201,7 @@ TEST_F(JsonStopsTest, LongStringsAndNumbersCostNoMemoryAndHideNoStop) {
 }
 
 TEST_F(JsonStopsTest, AFileThatCannotBeOpenedIsAProblemNotAReason) {
-  const JsonStops::Result result = JsonStops::read(folder_.text("missing.json"));
+  const json::Result result = json::read(folder_.text("missing.json"));
   EXPECT_EQ(result.problem, FileProblem::notFound);
   EXPECT_EQ(test::shown(result.notJson), "");
 }

@@ -64,13 +64,13 @@ Conversion convert(TextView chosenPath, const TableFile& table, ColorMode mode) 
     return c;
   }
 
-  GradientScanner::Result scanned = GradientScanner::scan(chosenPath, mode.opacity);
+  gradient::Result scanned = gradient::scan(chosenPath, mode.opacity);
   c.gradientProblem = scanned.problem;
   c.gradientReadFailed = scanned.readFailed;
   c.colorCount = scanned.stops.colorCount();
   if (c.colorCount == 0 && c.gradientProblem == FileProblem::none) {
     // Not the editor's layout: the same file in any other is JSON.
-    JsonStops::Result json = JsonStops::read(chosenPath);
+    json::Result json = json::read(chosenPath);
     c.gradientProblem = json.problem;
     c.colorCount = json.stops.colorCount();
     c.readAsJson = c.colorCount > 0;
@@ -92,8 +92,8 @@ Conversion convert(TextView chosenPath, const TableFile& table, ColorMode mode) 
   } else if (platform::sameFile(c.names.includePath, table.path)) {
     c.written.problem = FileProblem::isTheTable;
   } else {
-    c.written = ColorMapWriter::write(c.names.includePath, c.names.baseName,
-                                      scanned.stops, table.load.table, mode);
+    c.written = colorMap::write(c.names.includePath, c.names.baseName,
+                                scanned.stops, table.load.table, mode);
   }
   return c;
 }

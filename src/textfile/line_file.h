@@ -10,23 +10,10 @@
 
 #include "textfile/file_problem.h"
 #include "textfile/line_ends.h"
+#include "textfile/line_sink.h"
 #include "textfile/text.h"
 
 namespace tintgrove {
-
-// Takes the lines of a file as their bytes (see LineFile::readAllLineBytes),
-// good only during the call.
-class LineSink {
- public:
-  // A line that came whole, the usual case.
-  virtual void takeLine(ByteView line) = 0;
-  // A part of a line that refills cut, at most one refill's worth; `last`
-  // when it ends the line.
-  virtual void takePart(ByteView part, bool last) = 0;
-
- protected:
-  ~LineSink() = default;
-};
 
 // One open file, or none when the open failed: then every operation treats
 // it as an empty file that swallows writes, and problem() tells why. A file
