@@ -15,7 +15,7 @@
 #include "textfile/line_file.h"
 #include "textfile/platform_file.h"
 
-namespace tintgrove::ColorMapWriter {
+namespace tintgrove::colorMap {
 
 namespace {
 
@@ -362,9 +362,7 @@ void writeEntries(LineFile& file, const KeptTexts<Unit>& stops, const HexCodeTab
 template <class M>
 void writeAllEntries(LineFile& file, const Stops& stops, const HexCodeTable& table,
                      Outcome& outcome) {
-  // Only one of the two holds stops.
-  writeEntries<M>(file, stops.bytes, table, outcome);
-  writeEntries<M>(file, stops.text, table, outcome);
+  stops.visit([&](const auto& kept) { writeEntries<M>(file, kept, table, outcome); });
 }
 
 void writeLines(LineFile& file, TextView baseName, const Stops& stops,
@@ -413,4 +411,4 @@ Outcome write(TextView includePath, TextView baseName, const Stops& stops,
   return outcome;
 }
 
-}  // namespace tintgrove::ColorMapWriter
+}  // namespace tintgrove::colorMap

@@ -9,7 +9,7 @@
 #include "textfile/file_problem.h"
 #include "textfile/text.h"
 
-namespace tintgrove::ColorMapWriter {
+namespace tintgrove::colorMap {
 
 struct Outcome {
   bool written = false;                     // the whole file is in place
@@ -24,4 +24,4 @@ struct Outcome {
 Outcome write(TextView includePath, TextView baseName, const Stops& stops,
               const HexCodeTable& table, ColorMode mode = {});
 
-}  // namespace tintgrove::ColorMapWriter
+}  // namespace tintgrove::colorMap

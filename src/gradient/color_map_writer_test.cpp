@@ -13,7 +13,7 @@
 namespace tintgrove {
 namespace {
 
-using ColorMapWriter::Outcome;
+using colorMap::Outcome;
 
 // The kept texts come as characters or, where bytes are characters, as the
 // file's bytes: every test runs with both, the texts given as characters
@@ -23,14 +23,10 @@ enum class Kept { asText, asBytes };
 class WriteTest : public ::testing::TestWithParam<Kept> {
  protected:
   Outcome write(ColorMode mode = {}) {
-    return ColorMapWriter::write(includePath_, u"sunset", stops_, table_, mode);
+    return colorMap::write(includePath_, u"sunset", stops_, table_, mode);
   }
   void opacity(double value) {
-    if (GetParam() == Kept::asText) {
-      stops_.text.opacities.push_back(value);
-    } else {
-      stops_.bytes.opacities.push_back(value);
-    }
+    stops_.visit([&](auto& kept) { kept.opacities.push_back(value); });
   }
   // The entry lines of the written file.
   std::string entries() {
@@ -41,28 +37,21 @@ class WriteTest : public ::testing::TestWithParam<Kept> {
     return text.substr(start + head.size());
   }
   void position(TextView text) {
-    if (GetParam() == Kept::asText) {
-      stops_.text.positions.emplace_back(text);
-    } else {
-      stops_.bytes.positions.emplace_back(bytesOf(text));
-    }
+    stops_.visit([&](auto& kept) { kept.positions.emplace_back(unitsOf(kept, text)); });
   }
   void color(TextView text) {
-    if (GetParam() == Kept::asText) {
-      stops_.text.colors.emplace_back(text);
-    } else {
-      stops_.bytes.colors.emplace_back(bytesOf(text));
-    }
+    stops_.visit([&](auto& kept) { kept.colors.emplace_back(unitsOf(kept, text)); });
   }
   std::string output() { return test::readBytes(folder_.file("sunset.inc")); }
 
   test::ScratchFolder folder_;
   Text includePath_ = folder_.text("sunset.inc");
   HexCodeTable table_ = test::tableOf(test::standardTable());
-  Stops stops_;
+  Stops stops_ = GetParam() == Kept::asText ? Stops(Stops::Characters{}) : Stops(Stops::Bytes{});
 
  private:
-  ByteView bytesOf(TextView text) {
+  TextView unitsOf(const Stops::Characters&, TextView text) { return text; }
+  ByteView unitsOf(const Stops::Bytes&, TextView text) {
     held_.emplace_back(text.begin(), text.end());
     return held_.back();
   }
@@ -100,7 +89,7 @@ TEST_P(WriteTest, WholeFile) {
 TEST_P(WriteTest, ANameCannotEndTheFirstComment) {
   color(u"000000");
   const Text name = u"a\n#debug \"x\"\r\n\x01\x1F\x7F\tb";
-  ASSERT_TRUE(ColorMapWriter::write(includePath_, name, stops_, table_).written);
+  ASSERT_TRUE(colorMap::write(includePath_, name, stops_, table_).written);
   const std::string text = output();
   EXPECT_EQ(text.substr(0, text.find("\r\n")),
             "//   converted to POV color_map from a_#debug \"x\"______b.json");
@@ -322,13 +311,14 @@ TEST_P(WriteTest, HighCharactersInPositionsAndCodes) {
   color(u"\u00FF\u00FFxx\u00C0");
   if (GetParam() == Kept::asBytes) {
     // As bytes, the same texts are their Windows-1252 bytes.
-    stops_.bytes = {};
+    Stops::Bytes bytes;
     const unsigned char p1[] = {0xE9, '.', 0xFF}, c1[] = {0x80, 'A', 'F', 'F', 0xE9};
     const unsigned char p2[] = {'1'}, c2[] = {0xFF, 0xFF, 'x', 'x', 0xC0};
-    stops_.bytes.positions.emplace_back(ByteView(p1));
-    stops_.bytes.colors.emplace_back(ByteView(c1));
-    stops_.bytes.positions.emplace_back(ByteView(p2));
-    stops_.bytes.colors.emplace_back(ByteView(c2));
+    bytes.positions.emplace_back(ByteView(p1));
+    bytes.colors.emplace_back(ByteView(c1));
+    bytes.positions.emplace_back(ByteView(p2));
+    bytes.colors.emplace_back(ByteView(c2));
+    stops_ = std::move(bytes);
   }
   const Outcome outcome = write();
   EXPECT_EQ(outcome.codesNotFound, 3);

@@ -8,9 +8,8 @@
 #include "gradient/entry_text.h"
 
 #include "textfile/line_file.h"
-#include "textfile/platform_file.h"
 
-namespace tintgrove::GradientScanner {
+namespace tintgrove::gradient {
 
 namespace {
 
@@ -165,7 +164,7 @@ namespace {
 
 // The lines as characters: each decoded, in parts.
 template <bool kOpacity>
-void scanDecodedLines(LineFile& file, KeptTexts<char16_t>& kept) {
+void scanLines(LineFile& file, KeptTexts<char16_t>& kept) {
   Text part;
   while (!file.atEnd()) {
     LineScan<char16_t, kOpacity> line;
@@ -199,29 +198,28 @@ class ByteLines final : public LineSink {
   LineScan<unsigned char, kOpacity> line_;
 };
 
+// Lines that are neither key (most of them) then cost no decoding.
 template <bool kOpacity>
-void scanLines(LineFile& file, Stops& stops) {
-  // Lines that are neither key (most of them) then cost no decoding.
-  if (platform::ansiBytesAreCharacters()) {
-    ByteLines<kOpacity> lines(stops.bytes);
-    file.readAllLineBytes(lines);
-  } else {
-    scanDecodedLines<kOpacity>(file, stops.text);
-  }
+void scanLines(LineFile& file, KeptTexts<unsigned char>& kept) {
+  ByteLines<kOpacity> lines(kept);
+  file.readAllLineBytes(lines);
 }
 
 }  // namespace
 
 Result scan(TextView path, bool opacities) {
   Result result;
+  result.stops = Stops::inReadingUnits();
   LineFile file = LineFile::openForReading(path);
   result.problem = file.problem();
   try {
-    if (opacities) {
-      scanLines<true>(file, result.stops);
-    } else {
-      scanLines<false>(file, result.stops);
-    }
+    result.stops.visit([&](auto& kept) {
+      if (opacities) {
+        scanLines<true>(file, kept);
+      } else {
+        scanLines<false>(file, kept);
+      }
+    });
   } catch (const std::bad_alloc&) {
     result.problem = FileProblem::notEnoughMemory;
   }
@@ -233,4 +231,4 @@ Result scan(TextView path, bool opacities) {
   return result;
 }
 
-}  // namespace tintgrove::GradientScanner
+}  // namespace tintgrove::gradient

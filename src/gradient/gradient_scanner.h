@@ -4,40 +4,11 @@
 #include <cstdint>
 #include <span>
 
-#include "textfile/block_list.h"
+#include "gradient/stops.h"
 #include "textfile/file_problem.h"
 #include "textfile/text.h"
 
-namespace tintgrove {
-
-// The stops of a gradient in file order; the i-th position, the i-th colour
-// and the i-th opacity form the i-th stop. Only the characters the include
-// file uses are kept: five of a position and six of a colour. Opacities are
-// kept only when asked for, as numbers, NaN for a text that is none.
-template <class Unit>
-struct KeptTexts {
-  BlockList<Prefix<Unit, 5>> positions;
-  BlockList<Prefix<Unit, 6>> colors;
-  BlockList<double> opacities;
-};
-
-// Where the code page makes every byte one character and ASCII bytes
-// themselves (platform::ansiBytesAreCharacters), the texts are kept as the
-// file's bytes, which the include file then takes as they are; elsewhere as
-// decoded text. A scan fills one of the two.
-struct Stops {
-  KeptTexts<unsigned char> bytes;
-  KeptTexts<char16_t> text;
-
-  std::int64_t positionCount() const {
-    return static_cast<std::int64_t>(bytes.positions.size() + text.positions.size());
-  }
-  std::int64_t colorCount() const {
-    return static_cast<std::int64_t>(bytes.colors.size() + text.colors.size());
-  }
-};
-
-namespace GradientScanner {
+namespace tintgrove::gradient {
 
 struct Result {
   Stops stops;
@@ -110,5 +81,4 @@ extern template class LineScan<unsigned char>;
 extern template class LineScan<char16_t, true>;
 extern template class LineScan<unsigned char, true>;
 
-}  // namespace GradientScanner
-}  // namespace tintgrove
+}  // namespace tintgrove::gradient

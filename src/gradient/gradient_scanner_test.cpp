@@ -35,17 +35,15 @@ Scanned scanned(const KeptTexts<unsigned char>& kept) {
   return out;
 }
 
-// A scan fills one of the two lists, whichever the platform's code page
-// calls for.
+// Bytes or characters, whichever the platform's code page calls for.
 Scanned scanned(const Stops& stops) {
-  Scanned text = scanned(stops.text), bytes = scanned(stops.bytes);
-  return text.colors.empty() && text.positions.empty() ? bytes : text;
+  return stops.visit([](const auto& kept) { return scanned(kept); });
 }
 
 // One line given in parts: `cut` units, then the rest.
 template <class Unit>
 Scanned scanLineAs(std::span<const Unit> line, std::size_t cut) {
-  GradientScanner::LineScan<Unit> scan;
+  gradient::LineScan<Unit> scan;
   cut = std::min(cut, line.size());
   scan.add(line.first(cut));
   scan.add(line.subspan(cut));
@@ -62,7 +60,7 @@ Scanned scanLine(TextView line, std::size_t cut) {
 template <class Unit>
 Scanned scanWholeAs(std::span<const Unit> line) {
   KeptTexts<Unit> kept;
-  GradientScanner::LineScan<Unit>::scanLine(line, kept);
+  gradient::LineScan<Unit>::scanLine(line, kept);
   return scanned(kept);
 }
 
@@ -191,14 +189,14 @@ TEST(GradientScannerTest, ScansAFileInOrderAndTellsWhenItCannotOpen) {
                    "  },\r\n  {\r\n"
                    "    \"position\": 1,\r\n    \"color\": \"#FFFFFF\"\r\n"
                    "  }]\r\n}\r\n");
-  const GradientScanner::Result result = GradientScanner::scan(folder.text("g.json"));
+  const gradient::Result result = gradient::scan(folder.text("g.json"));
   EXPECT_EQ(result.problem, FileProblem::none);
   EXPECT_EQ(scanned(result.stops), (Scanned{{u"0", u"1"}, {u"000000", u"FFFFFF"}}));
   // The file was closed: it can be opened again.
   LineFile again = LineFile::openForReading(folder.text("g.json"));
   EXPECT_TRUE(again.isOpen());
 
-  const GradientScanner::Result missing = GradientScanner::scan(folder.text("missing.json"));
+  const gradient::Result missing = gradient::scan(folder.text("missing.json"));
   EXPECT_EQ(missing.problem, FileProblem::notFound);
   EXPECT_EQ(missing.stops.colorCount(), 0);
 }
@@ -216,7 +214,7 @@ TEST(GradientScannerTest, LinesAcrossRefillsAreScannedWhole) {
                               "    \"color\": \"#FFFFFF\"" + end;
     for (std::size_t filler = 4096 - stops.size(); filler < 4096; ++filler) {
       test::writeBytes(folder.file("g.json"), std::string(filler, 'x') + end + stops);
-      const GradientScanner::Result result = GradientScanner::scan(folder.text("g.json"));
+      const gradient::Result result = gradient::scan(folder.text("g.json"));
       EXPECT_EQ(scanned(result.stops), (Scanned{{u"0.25", u"1"}, {u"1A2B3C", u"FFFFFF"}}))
           << "filler " << filler << ", terminator " << int(end[0]);
     }
@@ -254,19 +252,19 @@ std::string opacitiesOf(TextView line) {
   std::string whole;
   {
     KeptTexts<char16_t> kept;
-    GradientScanner::LineScan<char16_t, true>::scanLine(line, kept);
+    gradient::LineScan<char16_t, true>::scanLine(line, kept);
     whole = shownOpacities(kept);
   }
   const bool bytes = std::all_of(line.begin(), line.end(), [](char16_t c) { return c < 0x100; });
   const std::vector<unsigned char> lineBytes(line.begin(), line.end());
   if (bytes) {
     KeptTexts<unsigned char> kept;
-    GradientScanner::LineScan<unsigned char, true>::scanLine(lineBytes, kept);
+    gradient::LineScan<unsigned char, true>::scanLine(lineBytes, kept);
     if (shownOpacities(kept) != whole) return "bytes whole: " + shownOpacities(kept);
   }
   for (std::size_t cut = 0; cut <= line.size(); ++cut) {
     KeptTexts<char16_t> kept;
-    GradientScanner::LineScan<char16_t, true> scan;
+    gradient::LineScan<char16_t, true> scan;
     scan.add(line.substr(0, cut));
     scan.add(line.substr(cut));
     scan.finish(kept);
@@ -275,7 +273,7 @@ std::string opacitiesOf(TextView line) {
     }
     if (bytes) {
       KeptTexts<unsigned char> keptBytes;
-      GradientScanner::LineScan<unsigned char, true> scanBytes;
+      gradient::LineScan<unsigned char, true> scanBytes;
       const std::span<const unsigned char> all(lineBytes);
       scanBytes.add(all.first(cut));
       scanBytes.add(all.subspan(cut));
@@ -342,6 +340,10 @@ TEST(GradientScannerTest, OpacityLinesWhenAskedFor) {
   }
 }
 
+std::string shownOpacities(const Stops& stops) {
+  return stops.visit([](const auto& kept) { return shownOpacities(kept); });
+}
+
 // Without being asked for, opacity lines keep nothing; and positions and
 // colours come out the same either way.
 TEST(GradientScannerTest, OpacitiesOnlyWhenAskedFor) {
@@ -353,12 +355,12 @@ TEST(GradientScannerTest, OpacitiesOnlyWhenAskedFor) {
                        "    {\r\n    \"position\": 1,\r\n    \"color\": \"#FFFFFF\"\r\n    }\r\n"
                        "    ]\r\n}\r\n");
   const Scanned expected{{u"0.25", u"0.25", u"1"}, {u"1A2B3C", u"1A2B3C", u"FFFFFF"}};
-  const GradientScanner::Result without = GradientScanner::scan(folder.text("g.json"));
+  const gradient::Result without = gradient::scan(folder.text("g.json"));
   EXPECT_EQ(scanned(without.stops), expected);
-  EXPECT_EQ(without.stops.bytes.opacities.size() + without.stops.text.opacities.size(), 0u);
-  const GradientScanner::Result with = GradientScanner::scan(folder.text("g.json"), true);
+  EXPECT_EQ(without.stops.visit([](const auto& kept) { return kept.opacities.size(); }), 0u);
+  const gradient::Result with = gradient::scan(folder.text("g.json"), true);
   EXPECT_EQ(scanned(with.stops), expected);
-  EXPECT_EQ(shownOpacities(with.stops.bytes) + shownOpacities(with.stops.text), "0.5 0.5");
+  EXPECT_EQ(shownOpacities(with.stops), "0.5 0.5");
 }
 
 // Opacity lines cut by a refill, at each of their bytes, are read whole.
@@ -368,9 +370,8 @@ TEST(GradientScannerTest, OpacityLinesAcrossRefillsAreScannedWhole) {
                             "    \"color\": \"#FFFFFF\",\r\n    \"opacity\": 0.75\r\n";
   for (std::size_t filler = 4096 - stops.size(); filler < 4096; ++filler) {
     test::writeBytes(folder.file("g.json"), std::string(filler, 'x') + "\r\n" + stops);
-    const GradientScanner::Result result = GradientScanner::scan(folder.text("g.json"), true);
-    EXPECT_EQ(shownOpacities(result.stops.bytes) + shownOpacities(result.stops.text),
-              "0.125 0.75")
+    const gradient::Result result = gradient::scan(folder.text("g.json"), true);
+    EXPECT_EQ(shownOpacities(result.stops), "0.125 0.75")
         << "filler " << filler;
   }
 }

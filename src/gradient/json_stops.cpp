@@ -19,7 +19,7 @@
 #include "textfile/line_file.h"
 #include "textfile/platform_file.h"
 
-namespace tintgrove::JsonStops {
+namespace tintgrove::json {
 
 namespace {
 
@@ -249,8 +249,7 @@ bool positionText(std::string_view number, char (&kept)[5], std::uint8_t& size) 
 template <class Unit>
 class Collector {
  public:
-  Collector(KeptTexts<Unit>& kept, BlockList<double>& opacities)
-      : kept_(kept), opacities_(opacities) {}
+  explicit Collector(KeptTexts<Unit>& kept) : kept_(kept) {}
 
   bool Null() { return other(); }
   bool Bool(bool) { return other(); }
@@ -367,14 +366,13 @@ class Collector {
     std::copy_n(object.color, 6, color);
     kept_.positions.emplace_back(View(position, size));
     kept_.colors.emplace_back(View(color, 6));
-    opacities_.push_back(object.opacity);
+    kept_.opacities.push_back(object.opacity);
     starts_.push_back(object.start);
     if (object.start < lastStart_) outOfOrder_ = true;
     lastStart_ = object.start;
   }
 
   KeptTexts<Unit>& kept_;
-  BlockList<double>& opacities_;
   Input* input_ = nullptr;
   std::vector<Open> objects_;  // the open objects, innermost last
   std::size_t depth_ = 0;      // open objects and arrays
@@ -402,18 +400,17 @@ void Collector<Unit>::order() {
   using Color = Prefix<Unit, 6>;
   const std::vector<Position> positions = copied(kept_.positions);
   const std::vector<Color> colors = copied(kept_.colors);
-  const std::vector<double> opacities = copied(opacities_);
+  const std::vector<double> opacities = copied(kept_.opacities);
   const std::vector<std::uint64_t> starts = copied(starts_);
   std::vector<std::size_t> index(starts.size());
   std::iota(index.begin(), index.end(), std::size_t{0});
   std::sort(index.begin(), index.end(),
             [&](std::size_t a, std::size_t b) { return starts[a] < starts[b]; });
   kept_ = {};
-  opacities_ = {};
   for (const std::size_t i : index) {
     kept_.positions.push_back(positions[i]);
     kept_.colors.push_back(colors[i]);
-    opacities_.push_back(opacities[i]);
+    kept_.opacities.push_back(opacities[i]);
   }
 }
 
@@ -443,7 +440,7 @@ std::u16string_view reason(rapidjson::ParseErrorCode code) {
 template <class Unit>
 void parse(LineFile& file, KeptTexts<Unit>& kept, Result& result) {
   Input input(file);
-  Collector<Unit> collector(kept, kept.opacities);
+  Collector<Unit> collector(kept);
   collector.setInput(input);
   // In place, so that strings go to the input's scratch area; numbers as
   // their text, read exactly here. The parser's own stack then holds
@@ -477,15 +474,12 @@ void parse(LineFile& file, KeptTexts<Unit>& kept, Result& result) {
 
 Result read(TextView path) {
   Result result;
+  result.stops = Stops::inReadingUnits();
   LineFile file = LineFile::openForReading(path, std::size_t{1} << 16);
   result.problem = file.problem();
   if (result.problem != FileProblem::none) return result;
   try {
-    if (platform::ansiBytesAreCharacters()) {
-      parse(file, result.stops.bytes, result);
-    } else {
-      parse(file, result.stops.text, result);
-    }
+    result.stops.visit([&](auto& kept) { parse(file, kept, result); });
   } catch (const std::bad_alloc&) {
     result.problem = FileProblem::notEnoughMemory;
   }
@@ -499,4 +493,4 @@ Result read(TextView path) {
   return result;
 }
 
-}  // namespace tintgrove::JsonStops
+}  // namespace tintgrove::json

@@ -9,7 +9,7 @@
 #include "textfile/file_problem.h"
 #include "textfile/text.h"
 
-namespace tintgrove::JsonStops {
+namespace tintgrove::json {
 
 // Nesting deeper than this is refused: no gradient needs it, the parser
 // recurses once per level (a few hundred bytes of stack each, well within
@@ -38,4 +38,4 @@ struct Result {
 // size, written with six decimals.
 Result read(TextView path);
 
-}  // namespace tintgrove::JsonStops
+}  // namespace tintgrove::json

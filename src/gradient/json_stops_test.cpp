@@ -14,10 +14,10 @@ namespace {
 // The stops as "position color" pairs, whichever way they were kept.
 std::vector<std::string> pairs(const Stops& stops) {
   std::vector<std::string> positions, colors, out;
-  for (const auto& p : stops.bytes.positions) positions.emplace_back(p.view().begin(), p.view().end());
-  for (const auto& c : stops.bytes.colors) colors.emplace_back(c.view().begin(), c.view().end());
-  for (const auto& p : stops.text.positions) positions.emplace_back(p.view().begin(), p.view().end());
-  for (const auto& c : stops.text.colors) colors.emplace_back(c.view().begin(), c.view().end());
+  stops.visit([&](const auto& kept) {
+    for (const auto& p : kept.positions) positions.emplace_back(p.view().begin(), p.view().end());
+    for (const auto& c : kept.colors) colors.emplace_back(c.view().begin(), c.view().end());
+  });
   EXPECT_EQ(positions.size(), colors.size());
   for (std::size_t i = 0; i < positions.size() && i < colors.size(); ++i) {
     out.push_back(positions[i] + " " + colors[i]);
@@ -25,14 +25,18 @@ std::vector<std::string> pairs(const Stops& stops) {
   return out;
 }
 
+std::size_t opacityCount(const Stops& stops) {
+  return stops.visit([](const auto& kept) { return kept.opacities.size(); });
+}
+
 class JsonStopsTest : public ::testing::Test {
  protected:
-  JsonStops::Result read(const std::string& bytes) {
+  json::Result read(const std::string& bytes) {
     test::writeBytes(folder_.file("g.json"), bytes);
-    return JsonStops::read(folder_.text("g.json"));
+    return json::read(folder_.text("g.json"));
   }
   std::vector<std::string> stopsOf(const std::string& bytes) {
-    const JsonStops::Result result = read(bytes);
+    const json::Result result = read(bytes);
     EXPECT_EQ(result.problem, FileProblem::none);
     EXPECT_EQ(test::shown(result.notJson), "");
     return pairs(result.stops);
@@ -107,14 +111,15 @@ TEST_F(JsonStopsTest, StopsAtAnyDepthInTheOrderTheyStart) {
                            R"(, "color": "#22222280", "opacity": 0.5},
     "d": [)" + stop("0.4", "#444444") + R"(, 7, "x"],
     "e": {"color": "#5555aa", "col\u006fr": "#666666", "position": 1, "opacity": "o"}})";
-  const JsonStops::Result result = read(json);
+  const json::Result result = read(json);
   EXPECT_EQ(pairs(result.stops),
             (std::vector<std::string>{"0.100 111111", "0.200 222222", "0.300 333333",
                                       "0.400 444444", "1.000 666666"}));
   // None is opaque; a member that is no number is not read.
   std::vector<double> opacities;
-  for (const double o : result.stops.bytes.opacities) opacities.push_back(o);
-  for (const double o : result.stops.text.opacities) opacities.push_back(o);
+  result.stops.visit([&](const auto& kept) {
+    for (const double o : kept.opacities) opacities.push_back(o);
+  });
   ASSERT_EQ(opacities.size(), 5u);
   EXPECT_EQ(opacities[0], 1.0);
   EXPECT_EQ(opacities[1], 0.5);
@@ -160,16 +165,15 @@ TEST_F(JsonStopsTest, NotJsonTellsWhyAndWhere) {
       {"[{\"position\": 1e999}]", "not JSON (line 1, column 15: number too big)"},
   };
   for (const Case& c : cases) {
-    const JsonStops::Result result = read(c.bytes);
+    const json::Result result = read(c.bytes);
     EXPECT_EQ(test::shown(result.notJson), c.why) << c.bytes;
     EXPECT_EQ(result.stops.colorCount(), 0) << c.bytes;
-    EXPECT_EQ(result.stops.bytes.opacities.size() + result.stops.text.opacities.size(), 0u)
-        << c.bytes;
+    EXPECT_EQ(opacityCount(result.stops), 0u) << c.bytes;
   }
 }
 
 TEST_F(JsonStopsTest, NestingIsBounded) {
-  const std::size_t depth = JsonStops::kMaxDepth;
+  const std::size_t depth = json::kMaxDepth;
   // As deep as allowed: valid, no stops, no complaint; a stop at the bottom
   // counts.
   EXPECT_EQ(stopsOf(std::string(depth, '[') + std::string(depth, ']')), std::vector<std::string>{});
@@ -197,7 +201,7 @@ TEST_F(JsonStopsTest, LongStringsAndNumbersCostNoMemoryAndHideNoStop) {
 }
 
 TEST_F(JsonStopsTest, AFileThatCannotBeOpenedIsAProblemNotAReason) {
-  const JsonStops::Result result = JsonStops::read(folder_.text("missing.json"));
+  const json::Result result = json::read(folder_.text("missing.json"));
   EXPECT_EQ(result.problem, FileProblem::notFound);
   EXPECT_EQ(test::shown(result.notJson), "");
 }

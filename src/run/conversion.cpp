@@ -37,19 +37,19 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
     return c;
   }
 
-  GradientScanner::Result scanned = GradientScanner::scan(chosenPath, mode.opacity);
+  gradient::Result scanned = gradient::scan(chosenPath, mode.opacity);
   c.gradientProblem = scanned.problem;
   c.gradientReadFailed = scanned.readFailed;
   c.colorCount = scanned.stops.colorCount();
   if (c.colorCount == 0 && c.gradientProblem == FileProblem::none) {
     // Not the editor's layout: the same file in any other is JSON.
-    JsonStops::Result json = JsonStops::read(chosenPath);
-    c.gradientProblem = json.problem;
-    c.gradientReadFailed = json.readFailed;
-    c.colorCount = json.stops.colorCount();
+    json::Result asJson = json::read(chosenPath);
+    c.gradientProblem = asJson.problem;
+    c.gradientReadFailed = asJson.readFailed;
+    c.colorCount = asJson.stops.colorCount();
     c.readAsJson = c.colorCount > 0;
-    c.notJson = std::move(json.notJson);
-    scanned.stops = std::move(json.stops);
+    c.notJson = std::move(asJson.notJson);
+    scanned.stops = std::move(asJson.stops);
   }
 
   // Without the whole table every channel would be wrong, and with a partial
@@ -66,8 +66,8 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
   } else if (platform::sameFile(c.names.includePath, table.path)) {
     c.written.problem = FileProblem::isTheTable;
   } else {
-    c.written = ColorMapWriter::write(c.names.includePath, c.names.baseName,
-                                      scanned.stops, table.load.table, mode);
+    c.written = colorMap::write(c.names.includePath, c.names.baseName,
+                                scanned.stops, table.load.table, mode);
   }
   return c;
 }

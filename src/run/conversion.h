@@ -30,7 +30,7 @@ struct Conversion {
   bool readAsJson = false;  // the stops came from reading the file as JSON
   Text notJson;             // why the JSON reading found none, where it can tell
   bool writeAttempted = false;
-  ColorMapWriter::Outcome written;
+  colorMap::Outcome written;
 };
 
 // Converts the gradient at `chosenPath` with the loaded table: scan, names,

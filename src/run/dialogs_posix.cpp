@@ -16,6 +16,7 @@
 #include "run/dialogs.h"
 #include "run/pasted_path.h"
 #include "run/process_posix.h"
+#include "textfile/system_posix.h"
 #include "textfile/utf8.h"
 
 namespace tintgrove {
@@ -29,17 +30,6 @@ constexpr std::size_t kProgramOutputLimit = 65536;
 constexpr std::size_t kAnswerLimit = 4096;
 // Refused answers taken from input that is not a terminal before giving up.
 constexpr int kPipedTries = 3;
-
-// None when it cannot be determined (a deleted folder): a relative path then
-// has nothing it can be taken from.
-std::optional<std::string> workingDirectory() {
-  std::vector<char> buffer(4096);
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return std::nullopt;
-    buffer.resize(buffer.size() * 2);
-  }
-  return std::string(buffer.data());
-}
 
 bool isDirectory(const std::string& path) {
   struct stat status {};
@@ -141,24 +131,6 @@ std::string systemText(int error) {
   return text;
 }
 
-// Writes all of `bytes`; false with errno set when that failed.
-bool writeAll(int fd, const std::string& bytes) {
-  const char* next = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t put = ::write(fd, next, left);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return false;
-    if (put == 0) {
-      errno = EIO;
-      return false;
-    }
-    next += put;
-    left -= static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
 class TerminalDialogs : public Dialogs {
  public:
   Text askForFile(const FileRequest& request) override {
@@ -203,8 +175,8 @@ class TerminalDialogs : public Dialogs {
     std::string lines = noticeLines(text);
     if (lines.empty() || lines.back() != '\n') lines += '\n';
     // Straight to the descriptor: a stream would keep a failure to itself.
-    if (writeAll(STDOUT_FILENO, lines)) return true;
-    const int error = errno;
+    const int error = posix::writeAll(STDOUT_FILENO, lines.data(), lines.size());
+    if (error == 0) return true;
     std::cerr << "cannot write the notice to standard output: " << systemText(error) << "\n"
               << std::flush;
     return false;
@@ -253,7 +225,7 @@ class TerminalDialogs : public Dialogs {
       return false;
     }
     if (answer.front() != '/') {
-      const auto folder = workingDirectory();
+      const auto folder = posix::workingFolder();
       if (!folder) {
         refusal = "cannot find " + answer +
                   ": the working directory is unknown; give a full path";
@@ -277,7 +249,7 @@ class ZenityDialogs : public Dialogs {
   Text askForFile(const FileRequest& request) override {
     const TextView filter = request.filter;
     // Without a known working directory zenity picks its own folder.
-    const auto folder = workingDirectory();
+    const auto folder = posix::workingFolder();
     // The proposed path is a file name, which zenity takes as bytes.
     const ProcessResult finished = runProcess(
         zenity_,

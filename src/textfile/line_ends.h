@@ -1,11 +1,13 @@
 // Where lines end in a buffer of a file's bytes: NUL, LF and CR, found 16
-// bytes at a time. For LineFile, which alone reads the buffer.
+// or 64 bytes at a time. For LineFile, which alone reads the buffer.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -122,6 +124,37 @@ inline const unsigned char* findTerminator(const unsigned char* p) {
 // LF right after it along. The byte after the data must be no LF.
 inline const unsigned char* pastTerminator(const unsigned char* stop) {
   return stop + 1 + (*stop == 13 && stop[1] == 10);
+}
+
+// Hands every line that ends before `end` to `onLine(line)`, a span without
+// its terminator, moving `begin` past the terminator before each call; the
+// bytes left from `begin` on start a line that goes on. The byte at `end`
+// must be a NUL (the sentinel), with kSpan readable bytes from any byte up
+// to it. Terminators are flagged 64 bytes at a time and taken in order: the
+// LF of a CR LF goes with the CR's flag, or, past the 64 bytes, the next
+// ones start after it.
+template <class OnLine>
+inline void forEachLine(const unsigned char*& begin, const unsigned char* end, OnLine&& onLine) {
+  for (const unsigned char* span = begin;; span = std::max(span + kSpan, begin)) {
+    std::uint64_t flags = lowByteMask(span);
+    while (flags != 0) {
+      const unsigned char* const stop = span + static_cast<unsigned>(std::countr_zero(flags));
+      flags &= flags - 1;
+      const unsigned char* after = stop + 1;
+      if (isCrLf(stop)) {
+        // The usual terminator, tested first.
+        ++after;
+        flags &= flags - 1;
+      } else if (*stop == 0) {
+        if (stop == end) return;
+      } else if (*stop != 10 && *stop != 13) {
+        continue;  // another control byte
+      }
+      const std::span<const unsigned char> line(begin, stop);
+      begin = after;
+      onLine(line);
+    }
+  }
 }
 
 }  // namespace tintgrove::lineEnds

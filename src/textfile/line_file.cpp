@@ -37,10 +37,6 @@ struct LineFile::Open {
   FileProblem problem = FileProblem::none;  // of the first failed read or write
   std::string encoded;  // reused from line to line
   unsigned char single = 0;  // unbuffered reading: the part readLineBytes shows
-  // A line ended with the CR that was the buffer's last byte. Its LF, if any,
-  // is skipped by the next refill rather than at once, which would overwrite
-  // the line's bytes while the caller still looks at them.
-  bool lineFeedMayFollow = false;
 
   bool reading() const { return mode == Mode::reading; }
 
@@ -66,33 +62,17 @@ struct LineFile::Open {
     return 0;
   }
 
-  // False at the end of the data.
+  // False at the end of the data. A CR that ended the last data and an LF
+  // that starts the new are one terminator: the LF is passed over here, the
+  // one place that sees both.
   bool refill() {
     do {
+      const bool afterCr = filled > 0 && buffer[filled - 1] == 13;
       filled = readFromFile(buffer.get(), bufferSize);
       buffer[filled] = kSentinel;
-      next = 0;
-      // The CR that ended the last buffer and an LF that starts this one are
-      // one terminator.
-      if (lineFeedMayFollow && filled > 0 && buffer[0] == 10) next = 1;
-      lineFeedMayFollow = false;
+      next = afterCr && filled > 0 && buffer[0] == 10 ? 1 : 0;
     } while (filled > 0 && next == filled);
     return filled > 0;
-  }
-
-  // Where reading goes on after the terminator at `stop` in the buffer,
-  // whose data end at `end`: a CR takes an LF right after it along, or, as
-  // the last byte of the data, leaves an LF to the next refill.
-  const unsigned char* pastTerminator(const unsigned char* stop, const unsigned char* end) {
-    const unsigned char* after = stop + 1;
-    if (*stop == 13) {
-      if (after == end) {
-        lineFeedMayFollow = true;
-      } else if (*after == 10) {
-        ++after;
-      }
-    }
-    return after;
   }
 
   // Only ever called right after a successful takeByte. A descriptor that
@@ -268,45 +248,39 @@ bool LineFile::readLineBytes(ByteView& part) {
     f.next = f.filled;
     return false;  // the line goes on after the next refill
   }
-  f.next = static_cast<std::size_t>(f.pastTerminator(stop, end) - f.buffer.get());
+  f.next = static_cast<std::size_t>(lineEnds::pastTerminator(stop) - f.buffer.get());
   return true;
 }
 
-bool LineFile::readAllWithoutBuffer(LineSink& sink) {
-  if (!open_ || !open_->reading()) return true;
-  Open& f = *open_;
-  if (!f.buffer) {
-    ByteView part;
-    while (!atEnd()) {
-      if (readLineBytes(part)) {
-        sink.takeLine(part);
-        continue;
-      }
-      bool last = false;
-      sink.takePart(part, last);
-      while (!last) {
-        last = readLineBytes(part);
-        sink.takePart(part, last);
-      }
-    }
-    return true;
-  }
-  return false;
+bool LineFile::readsThroughBuffer() const {
+  return open_ != nullptr && open_->reading() && open_->buffer != nullptr;
 }
 
-bool LineFile::unread(Unread& bytes) {
+void LineFile::readAllLinesInParts(LineSink& sink) {
+  ByteView part;
+  while (!atEnd()) {
+    if (readLineBytes(part)) {
+      sink.takeLine(part);
+      continue;
+    }
+    bool last = false;
+    sink.takePart(part, last);
+    while (!last) {
+      last = readLineBytes(part);
+      sink.takePart(part, last);
+    }
+  }
+}
+
+bool LineFile::bufferedBytes(ByteView& bytes) {
   Open& f = *open_;
   if (f.next == f.filled && !f.refill()) return false;
-  bytes = {f.buffer.get() + f.next, f.buffer.get() + f.filled};
+  bytes = ByteView(f.buffer.get() + f.next, f.buffer.get() + f.filled);
   return true;
 }
 
-void LineFile::readOnAt(const unsigned char* at) {
-  Open& f = *open_;
-  f.next = static_cast<std::size_t>(at - f.buffer.get());
-  // A CR that ends the data, which is always a terminator, may have its LF
-  // in the next refill.
-  if (f.next == f.filled && f.next != 0 && at[-1] == 13) f.lineFeedMayFollow = true;
+void LineFile::consumeUpTo(const unsigned char* at) {
+  open_->next = static_cast<std::size_t>(at - open_->buffer.get());
 }
 
 void LineFile::writeLine(TextView text) {

@@ -2,7 +2,6 @@
 // to files.
 #pragma once
 
-#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -11,23 +10,10 @@
 
 #include "textfile/file_problem.h"
 #include "textfile/line_ends.h"
+#include "textfile/line_sink.h"
 #include "textfile/text.h"
 
 namespace tintgrove {
-
-// Takes the lines of a file as their bytes (see LineFile::readAllLineBytes),
-// good only during the call.
-class LineSink {
- public:
-  // A line that came whole, the usual case.
-  virtual void takeLine(ByteView line) = 0;
-  // A part of a line that refills cut, at most one refill's worth; `last`
-  // when it ends the line.
-  virtual void takePart(ByteView part, bool last) = 0;
-
- protected:
-  ~LineSink() = default;
-};
 
 // One open file, or none when the open failed: then every operation treats
 // it as an empty file that swallows writes, and problem() tells why. A file
@@ -103,18 +89,15 @@ class LineFile {
   struct Open;  // the open file's state, private to line_file.cpp
 
  private:
-  // readAllLineBytes where the file is not read through its buffer (or not
-  // open): done here, and true.
-  bool readAllWithoutBuffer(LineSink& sink);
-  // The unread bytes in the buffer, refilled first when there are none, with
-  // the sentinel at `end`; false at the end of the data.
-  struct Unread {
-    const unsigned char* begin;
-    const unsigned char* end;
-  };
-  bool unread(Unread& bytes);
-  // Reading goes on at `at` in the buffer.
-  void readOnAt(const unsigned char* at);
+  // Whether the file is read through its buffer: when not (or not open),
+  // readAllLineBytes takes the lines one part at a time instead.
+  bool readsThroughBuffer() const;
+  void readAllLinesInParts(LineSink& sink);
+  // The buffered bytes not read yet, after a refill when there are none, the
+  // sentinel behind them; false at the end of the data.
+  bool bufferedBytes(ByteView& bytes);
+  // Reading goes on at `at` in the buffered bytes.
+  void consumeUpTo(const unsigned char* at);
 
   static LineFile open(TextView path, bool writing, std::size_t bufferSize);
   explicit LineFile(std::unique_ptr<Open> open);
@@ -128,69 +111,41 @@ class LineFile {
 
 template <std::derived_from<LineSink> Sink>
 void LineFile::readAllLineBytes(Sink& sink) {
-  if (readAllWithoutBuffer(sink)) return;
+  if (!readsThroughBuffer()) {
+    readAllLinesInParts(sink);
+    return;
+  }
   bool lineGoesOn = false;  // the last part handed over did not end its line
-  Unread bytes;
-  while (unread(bytes)) {
-    const unsigned char* begin = bytes.begin;  // of the current line
-    const unsigned char* const end = bytes.end;
+  ByteView bytes;
+  while (bufferedBytes(bytes)) {
+    const unsigned char* at = bytes.data();
+    const unsigned char* const end = at + bytes.size();
     // However the sink leaves off, even by throwing, reading goes on after
     // what it was given.
-    struct ReadOn {
-      LineFile& file;
-      const unsigned char*& at;
-      ~ReadOn() { file.readOnAt(at); }
-    } readOn{*this, begin};
-    if (lineGoesOn) {
-      // The line the last refill cut ends first, maybe not in this one.
-      const unsigned char* const stop = lineEnds::findTerminator(begin);
-      if (stop == end) {
-        const ByteView part(begin, end);
-        begin = end;
-        sink.takePart(part, false);
-        continue;
+    try {
+      if (lineGoesOn) {
+        // The line the last refill cut ends first, maybe not in this one.
+        const unsigned char* const stop = lineEnds::findTerminator(at);
+        const ByteView part(at, stop);
+        lineGoesOn = stop == end;
+        at = lineGoesOn ? end : lineEnds::pastTerminator(stop);
+        sink.takePart(part, !lineGoesOn);
       }
-      const ByteView last(begin, stop);
-      begin = lineEnds::pastTerminator(stop);
-      lineGoesOn = false;
-      sink.takePart(last, true);
-    }
-    // Every terminator from the line's start on, flagged 64 bytes at a
-    // time, ends a line in turn. The LF of a CR LF is passed over: its flag
-    // goes with the CR's, or, past the 64 bytes, the next ones start after
-    // it. The sentinel at `end`, a NUL, ends the walk.
-    for (const unsigned char* span = begin;;) {
-      std::uint64_t flags = lineEnds::lowByteMask(span);
-      while (flags != 0) {
-        const unsigned char* const stop =
-            span + static_cast<unsigned>(std::countr_zero(flags));
-        flags &= flags - 1;
-        const unsigned char* after = stop + 1;
-        if (lineEnds::isCrLf(stop)) {
-          // The usual terminator, tested first: the LF's flag goes too,
-          // where it lies among these 64 bytes.
-          ++after;
-          flags &= flags - 1;
-        } else if (*stop == 0) {
-          if (stop == end) goto walked;
-        } else if (*stop != 10 && *stop != 13) {
-          continue;  // another control byte
+      if (!lineGoesOn) {
+        lineEnds::forEachLine(at, end, [&sink](ByteView line) { sink.takeLine(line); });
+        if (at != end) {
+          // The rest starts a line that the next refill goes on with.
+          const ByteView part(at, end);
+          at = end;
+          lineGoesOn = true;
+          sink.takePart(part, false);
         }
-        const ByteView line(begin, stop);
-        begin = after;
-        sink.takeLine(line);
       }
-      span += lineEnds::kSpan;
-      if (span < begin) span = begin;
+    } catch (...) {
+      consumeUpTo(at);
+      throw;
     }
-  walked:
-    if (begin != end) {
-      // The rest starts a line that the next refill goes on with.
-      const ByteView part(begin, end);
-      begin = end;
-      lineGoesOn = true;
-      sink.takePart(part, false);
-    }
+    consumeUpTo(at);
   }
   // The end of the data ends the line too.
   if (lineGoesOn) sink.takePart({}, true);

@@ -10,6 +10,7 @@
 #endif
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
 
 #include "textfile/text.h"
@@ -21,5 +22,8 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t));
 // Both are UTF-16: the units are copied as they are.
 inline std::wstring wide(TextView text) { return std::wstring(text.begin(), text.end()); }
 inline Text fromWide(std::wstring_view text) { return Text(text.begin(), text.end()); }
+
+// Pieces handed to one call of an API that counts in int or DWORD.
+inline constexpr std::size_t kLargestPiece = 1u << 30;
 
 }  // namespace tintgrove
