@@ -56,7 +56,11 @@ for name in grad256 grad1m; do
   # which it measures, so every row is one process of the command, cat's too.
   echo "== $name.json: $size bytes, $runs runs each (warm-up $warmup)," \
        "through sh -c 'exec ...', the shell's start subtracted"
+  # Every run creates its include (none there before it): replacing an old
+  # one adds the flush that keeps it safe, which bench/flush_rows.sh times
+  # on its own, beside the floor's own flush.
   hyperfine --style basic --warmup "$warmup" --runs "$runs" \
+    --prepare "rm -f $name.inc floor.inc awk/$name.inc py/$name.inc" \
     --export-json "$name.times.json" \
     -n tintgrove "exec $tintgrove" -n floor "exec $floor" \
     -n cat "exec cat $file > /dev/null" \
