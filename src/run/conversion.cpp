@@ -32,7 +32,9 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
   c.tableSearched = table.searched;
 
   // The loaded table is no gradient, by whatever name or link it is chosen.
-  if (platform::sameFile(chosenPath, table.path)) {
+  // Each file is looked at once for what it is (the table once a run).
+  const platform::FileIdentity gradient = platform::fileIdentity(chosenPath);
+  if (gradient.sameAs(table.identity)) {
     c.gradientProblem = FileProblem::isTheTable;
     return c;
   }
@@ -61,9 +63,10 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
   c.writeAttempted = true;
   // Nor may the include take the place of a file it is made from, whatever
   // the links between them.
-  if (platform::sameFile(c.names.includePath, chosenPath)) {
+  const platform::FileIdentity include = platform::fileIdentity(c.names.includePath);
+  if (include.sameAs(gradient)) {
     c.written.problem = FileProblem::isTheGradient;
-  } else if (platform::sameFile(c.names.includePath, table.path)) {
+  } else if (include.sameAs(table.identity)) {
     c.written.problem = FileProblem::isTheTable;
   } else {
     c.written = ColorMapWriter::write(c.names.includePath, c.names.baseName,
@@ -87,21 +90,34 @@ int askAndConvert(Dialogs& dialogs, const TableFolders& tableFolders, ColorMode 
 
 int convertFiles(Dialogs& dialogs, const std::vector<Text>& files, bool oneNotice,
                  const TableFolders& tableFolders, ColorMode mode) {
+  auto next = files.begin();
+  return convertFiles(
+      dialogs,
+      [&](Text& file) {
+        if (next == files.end()) return false;
+        file = *next++;
+        return true;
+      },
+      oneNotice, tableFolders, mode);
+}
+
+int convertFiles(Dialogs& dialogs, const NextFile& nextFile, bool oneNotice,
+                 const TableFolders& tableFolders, ColorMode mode) {
   const TableFile table = openTable(tableFolders);
-  std::vector<Summary> summaries;
+  CombinedSummary all(kSummariesShown);
   int exitCode = 0;
-  for (const Text& file : files) {
-    Summary summary = summarize(convertGradient(file, table, mode));
+  for (Text file; nextFile(file);) {
+    const Summary summary = summarize(convertGradient(file, table, mode));
     if (summary.exitCode != 0) exitCode = 1;
     if (oneNotice) {
-      summaries.push_back(std::move(summary));
+      all.add(summary);
     } else if (!dialogs.showNotice(kNoticeTitle, summary.text, summary.warning)) {
       exitCode = 1;
     }
   }
   if (oneNotice) {
-    const Summary all = combined(summaries, kSummariesShown);
-    if (!dialogs.showNotice(kNoticeTitle, all.text, all.warning)) exitCode = 1;
+    const Summary notice = all.notice();
+    if (!dialogs.showNotice(kNoticeTitle, notice.text, notice.warning)) exitCode = 1;
   }
   return exitCode;
 }

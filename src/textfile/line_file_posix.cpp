@@ -218,9 +218,15 @@ gid_t effectiveGroup() {
   return group;
 }
 
-// 0 when this process may write the file at `name`, else why not (EACCES,
-// EROFS): asked of the system, which knows about ACLs and capabilities.
-int writeRefusal(const std::string& name) {
+// 0 when this process may write the file at `name`, whose lstat is
+// `status`, else why not (EACCES, EROFS).
+int writeRefusal(const std::string& name, const struct stat& status) {
+  // The owner's own write bit lets the owner write, whatever ACLs there are
+  // (the owner's entry is those bits): the usual include needs no call. A
+  // read-only file system or an immutable file then refuses the new file or
+  // the rename instead, for the same reason, and the old file stays.
+  if (status.st_uid == effectiveUser() && (status.st_mode & S_IWUSR) != 0) return 0;
+  // Otherwise the system tells, which knows about ACLs and capabilities.
   return ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
@@ -376,7 +382,7 @@ File File::createForWriting(TextView path, FileProblem& problem) {
       problem = FileProblem::notRegular;
       return {};
     }
-    if (const int refusal = link ? 0 : writeRefusal(target); refusal != 0) {
+    if (const int refusal = link ? 0 : writeRefusal(target, old); refusal != 0) {
       problem = problemOf(refusal);
       return {};
     }
@@ -523,11 +529,11 @@ bool File::commit(FileProblem& problem) {
   return true;
 }
 
-bool sameFile(TextView a, TextView b) {
-  struct stat first {}, second {};
-  return ::stat(nativeName(a).c_str(), &first) == 0 &&
-         ::stat(nativeName(b).c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+FileIdentity fileIdentity(TextView path) {
+  struct stat status {};
+  if (::stat(nativeName(path).c_str(), &status) != 0) return {};
+  return {true, static_cast<std::uint64_t>(status.st_dev),
+          static_cast<std::uint64_t>(status.st_ino)};
 }
 
 TextView folderSeparators() { return u"/"; }
@@ -541,6 +547,16 @@ Text absolutePath(TextView path) {
   Text absolute = utf8ToText(*folder);
   if (absolute.empty() || absolute.back() != u'/') absolute += u'/';
   return absolute + Text(path);
+}
+
+Text AbsolutePaths::of(TextView path) {
+  if (!path.empty() && path[0] == u'/') return Text(path);
+  if (!asked_) {
+    asked_ = true;
+    folder_ = absolutePath(u"");
+  }
+  if (folder_.empty()) return {};
+  return folder_ + Text(path);
 }
 
 Text programFolder() {

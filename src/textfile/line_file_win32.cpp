@@ -303,24 +303,20 @@ bool File::commit(FileProblem& problem) {
   return true;
 }
 
-bool sameFile(TextView a, TextView b) {
+FileIdentity fileIdentity(TextView path) {
+  std::wstring name;
+  if (!usablePath(path, name)) return {};
   // No access asked: a file held unshared can still be identified.
-  const auto identify = [](TextView path, BY_HANDLE_FILE_INFORMATION& info) {
-    std::wstring name;
-    if (!usablePath(path, name)) return false;
-    HANDLE handle = ::CreateFileW(
-        name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
-    ::CloseHandle(handle);
-    return known;
-  };
-  BY_HANDLE_FILE_INFORMATION first{}, second{};
-  return identify(a, first) && identify(b, second) &&
-         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh &&
-         first.nFileIndexLow == second.nFileIndexLow;
+  HANDLE handle = ::CreateFileW(name.c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+  ::CloseHandle(handle);
+  if (!known) return {};
+  return {true, info.dwVolumeSerialNumber,
+          (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
 TextView folderSeparators() { return u"\\/"; }
@@ -344,6 +340,10 @@ Text absolutePath(TextView path) {
   full.resize(used);
   return fromWide(full);
 }
+
+// The system makes a path absolute without asking the kernel, and knows
+// each drive's own working folder: nothing to keep.
+Text AbsolutePaths::of(TextView path) { return absolutePath(path); }
 
 Text programFolder() {
   std::wstring path(MAX_PATH, L'\0');
