@@ -216,6 +216,7 @@ Result scan(TextView path, bool opacities) {
   Result result;
   LineFile file = LineFile::openForReading(path);
   result.problem = file.problem();
+  result.identity = file.identity();
   try {
     if (opacities) {
       scanLines<true>(file, result.stops);

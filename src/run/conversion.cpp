@@ -31,15 +31,16 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
   c.tableReadFailed = table.load.readFailed;
   c.tableSearched = table.searched;
 
+  GradientScanner::Result scanned = GradientScanner::scan(chosenPath, mode.opacity);
   // The loaded table is no gradient, by whatever name or link it is chosen.
-  // Each file is looked at once for what it is (the table once a run).
-  const platform::FileIdentity gradient = platform::fileIdentity(chosenPath);
+  // What the gradient is comes with the open that read it (the table's once
+  // a run); only a file that could not be opened takes one more look.
+  const platform::FileIdentity gradient =
+      scanned.identity.known ? scanned.identity : platform::fileIdentity(chosenPath);
   if (gradient.sameAs(table.identity)) {
     c.gradientProblem = FileProblem::isTheTable;
     return c;
   }
-
-  GradientScanner::Result scanned = GradientScanner::scan(chosenPath, mode.opacity);
   c.gradientProblem = scanned.problem;
   c.gradientReadFailed = scanned.readFailed;
   c.colorCount = scanned.stops.colorCount();

@@ -254,6 +254,20 @@ TEST_F(ConversionRunTest, TheLoadedTableIsNeverTheGradient) {
   EXPECT_EQ(exitCode_, 0);
 }
 
+// The table is told apart by the open that reads the gradient; a table
+// that is no file to read (here a folder) is told apart all the same, and
+// named so, not only as a file that cannot be opened.
+TEST_F(ConversionRunTest, ATableThatCannotBeReadIsStillNoGradient) {
+  std::filesystem::remove(folder_.file("hex-bin.txt"));
+  std::filesystem::create_directory(folder_.file("hex-bin.txt"));
+  EXPECT_EQ(runWith(folder_.text("hex-bin.txt")),
+            summary({u"hex-bin.inc not created ", u"0 colors in gradient",
+                     (u"cannot open " + folder_.text("hex-bin.txt") +
+                      u": same file as hex-bin.txt").c_str(),
+                     u"cannot open hex-bin.txt: not a regular file"}));
+  EXPECT_EQ(exitCode_, 1);
+}
+
 // The include may never take the place of the files it is made from,
 // whatever the links between them.
 TEST_F(ConversionRunTest, TheIncludeNeverReplacesItsSources) {

@@ -172,6 +172,11 @@ void forgetPending(int& slot) {
 
 // ---- Names and identities ----
 
+FileIdentity identityOf(const struct stat& status) {
+  return {true, static_cast<std::uint64_t>(status.st_dev),
+          static_cast<std::uint64_t>(status.st_ino)};
+}
+
 // A fresh name for a temporary file in `folder` ("" or ending in "/"); a
 // clash with an existing file is met by asking again.
 std::string temporaryName(const std::string& folder) {
@@ -255,6 +260,7 @@ bool linkDescriptor(int fd, const std::string& name) {
 struct File::Native {
   int fd = -1;
   bool writing = false;
+  FileIdentity identity;  // reading: from the open file's own status
   // Writing: the file whose place the new version takes; its name while
   // written (none where the file is unnamed or is the target itself); and
   // the slot of the signal handler's list that holds that name.
@@ -305,6 +311,7 @@ File File::openForReading(TextView path, FileProblem& problem) {
     problem = FileProblem::notRegular;
     return {};
   }
+  native->identity = identityOf(status);
   return File(std::move(native));
 }
 
@@ -467,6 +474,8 @@ bool File::write(const unsigned char* bytes, std::size_t size, FileProblem& prob
 
 bool File::seekBackOne() { return ::lseek(native_->fd, -1, SEEK_CUR) >= 0; }
 
+FileIdentity File::identity() const { return native_ ? native_->identity : FileIdentity(); }
+
 namespace {
 
 // Gives the unnamed file `fd` a fresh temporary name in the target's folder.
@@ -532,8 +541,7 @@ bool File::commit(FileProblem& problem) {
 FileIdentity fileIdentity(TextView path) {
   struct stat status {};
   if (::stat(nativeName(path).c_str(), &status) != 0) return {};
-  return {true, static_cast<std::uint64_t>(status.st_dev),
-          static_cast<std::uint64_t>(status.st_ino)};
+  return identityOf(status);
 }
 
 TextView folderSeparators() { return u"/"; }

@@ -112,6 +112,13 @@ std::size_t fileNameStart(std::wstring_view name) {
   return separator == std::wstring_view::npos ? 0 : separator + 1;
 }
 
+FileIdentity identityOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(handle, &info) == 0) return {};
+  return {true, info.dwVolumeSerialNumber,
+          (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
 }  // namespace
 
 // ---- The open file ----
@@ -265,6 +272,10 @@ bool File::seekBackOne() {
   return low != INVALID_SET_FILE_POINTER || ::GetLastError() == NO_ERROR;
 }
 
+FileIdentity File::identity() const {
+  return native_ && !native_->writing ? identityOf(native_->handle) : FileIdentity();
+}
+
 bool File::commit(FileProblem& problem) {
   if (!native_) return false;
   const std::unique_ptr<Native> file = std::move(native_);
@@ -311,12 +322,9 @@ FileIdentity fileIdentity(TextView path) {
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {};
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+  const FileIdentity identity = identityOf(handle);
   ::CloseHandle(handle);
-  if (!known) return {};
-  return {true, info.dwVolumeSerialNumber,
-          (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  return identity;
 }
 
 TextView folderSeparators() { return u"\\/"; }
