@@ -36,7 +36,8 @@ TableFile openTable(const TableFolders& folders) {
     for (const Text& folder : folders.other) table.searched += u", " + folder;
   }
   table.load = HexCodeTable::load(table.file);
-  table.identity = platform::fileIdentity(table.path);
+  // As the open found it; a table that could not be opened is looked at.
+  table.identity = table.file.isOpen() ? table.file.identity() : platform::fileIdentity(table.path);
   return table;
 }
 
