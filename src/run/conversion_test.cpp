@@ -366,6 +366,35 @@ TEST_F(ConversionRunTest, FilesAreConvertedInOrderWithoutAsking) {
   EXPECT_EQ(good.warnings, std::vector<bool>{false});
 }
 
+// Files that come one at a time, as the arguments are walked: each is
+// converted and its notice shown before the next is asked for, so that
+// nothing of a long list is held; one box shows only once all are done.
+TEST_F(ConversionRunTest, EachFileIsDoneBeforeTheNextIsTaken) {
+  test::writeBytes(folder_.file("sunset.json"), kSunset);
+  const std::vector<Text> files = {folder_.text("sunset.json"), folder_.text("missing.json"),
+                                   folder_.text("sunset.json")};
+  for (const bool oneNotice : {false, true}) {
+    FakeDialogs dialogs(u"not asked");
+    std::size_t taken = 0;
+    std::vector<std::size_t> noticesWhenAsked;
+    const auto nextFile = [&](Text& file) {
+      noticesWhenAsked.push_back(dialogs.notices.size());
+      if (taken == files.size()) return false;
+      file = files[taken++];
+      return true;
+    };
+    EXPECT_EQ(convertFiles(dialogs, nextFile, oneNotice, here_), 1);
+    EXPECT_TRUE(dialogs.requests.empty());
+    if (oneNotice) {
+      EXPECT_EQ(noticesWhenAsked, (std::vector<std::size_t>{0, 0, 0, 0}));
+      EXPECT_EQ(dialogs.notices.size(), 1u);
+    } else {
+      EXPECT_EQ(noticesWhenAsked, (std::vector<std::size_t>{0, 1, 2, 3}));
+      EXPECT_EQ(dialogs.warnings, (std::vector<bool>{false, true, false}));
+    }
+  }
+}
+
 // A written include with a warning line shows the warning icon, in a box of
 // its own and in one for several files; the run still exits 0.
 TEST_F(ConversionRunTest, WarningLinesShowTheWarningIcon) {
