@@ -35,9 +35,9 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
   // The loaded table is no gradient, by whatever name or link it is chosen.
   // What the gradient is comes with the open that read it (the table's once
   // a run); only a file that could not be opened takes one more look.
-  const platform::FileIdentity gradient =
+  const platform::FileIdentity gradientFile =
       scanned.identity.known ? scanned.identity : platform::fileIdentity(chosenPath);
-  if (gradient.sameAs(table.identity)) {
+  if (gradientFile.sameAs(table.identity)) {
     c.gradientProblem = FileProblem::isTheTable;
     return c;
   }
@@ -64,10 +64,10 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
   c.writeAttempted = true;
   // Nor may the include take the place of a file it is made from, whatever
   // the links between them.
-  const platform::FileIdentity include = platform::fileIdentity(c.names.includePath);
-  if (include.sameAs(gradient)) {
+  const platform::FileIdentity includeFile = platform::fileIdentity(c.names.includePath);
+  if (includeFile.sameAs(gradientFile)) {
     c.written.problem = FileProblem::isTheGradient;
-  } else if (include.sameAs(table.identity)) {
+  } else if (includeFile.sameAs(table.identity)) {
     c.written.problem = FileProblem::isTheTable;
   } else {
     c.written = ColorMapWriter::write(c.names.includePath, c.names.baseName,
