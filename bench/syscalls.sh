@@ -4,8 +4,8 @@
 # (bench/generate_batch.py), per name (calls for 2N less calls for N) / N,
 # for creation (no include yet) and for replacement (every include there),
 # beside the calls made once per run. Then the plain trace of a run on 3
-# files (creation of the first, replacement of the others) from its first
-# getcwd on, without the memory calls. A measurement, never a test.
+# files (creation of the first, replacement of the others) from the table's
+# open on, without the memory calls. A measurement, never a test.
 #   bench/syscalls.sh [N]   (default 1000)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -71,5 +71,5 @@ echo "plain trace of a run on 3 files (g000001.inc made anew, the other two repl
 rm -f g000001.inc
 "$bin" g000002.json g000003.json >/dev/null 2>&1
 strace -o plain.trace "$bin" g000001.json g000002.json g000003.json >/dev/null 2>&1
-sed -n '/^getcwd(/,$p' plain.trace | grep -v -E '^(mmap|munmap|mprotect|brk)\(' |
+sed -n '/hex-bin\.txt/,$p' plain.trace | grep -v -E '^(mmap|munmap|mprotect|brk)\(' |
   sed -E 's/(\) += [^<]*).*/\1/' | cut -c1-120

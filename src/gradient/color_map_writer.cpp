@@ -234,6 +234,20 @@ ChannelText notFoundText(ByteView code, Text& text) {
 // lines.
 using ChannelTexts = std::array<ChannelText, HexCodeTable::kLookupLines + 1>;
 
+// A found code gives a line number from 1 to 256: each is formatted once a
+// run, not once an include (a library of small gradients would otherwise
+// spend most of its time here).
+const ChannelTexts& lineChannelTexts() {
+  static const ChannelTexts texts = [] {
+    ChannelTexts made;
+    for (std::size_t k = 1; k < made.size(); ++k) {
+      made[k] = ChannelText::of(static_cast<float>(k));
+    }
+    return made;
+  }();
+  return texts;
+}
+
 // The usual colour of the file's bytes, six ASCII characters whose codes
 // each have a table line of their own: its channels found straight away,
 // or false.
@@ -314,11 +328,7 @@ class Transmits {
 template <class M, class Unit>
 void writeEntries(LineFile& file, const KeptTexts<Unit>& stops, const HexCodeTable& table,
                   Outcome& outcome) {
-  // A found code gives a line number from 1 to 256: each is formatted once.
-  ChannelTexts channelTexts;
-  for (std::size_t k = 1; k < channelTexts.size(); ++k) {
-    channelTexts[k] = ChannelText::of(static_cast<float>(k));
-  }
+  const ChannelTexts& channelTexts = lineChannelTexts();
   using View = typename Prefix<Unit, 6>::View;
   ChannelText notFound[3];
   std::conditional_t<std::is_same_v<Unit, unsigned char>, ByteEntries<M>, TextEntries<M>>

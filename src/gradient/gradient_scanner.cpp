@@ -212,6 +212,7 @@ Result scan(TextView path, bool opacities) {
   result.stops = Stops::inReadingUnits();
   LineFile file = LineFile::openForReading(path);
   result.problem = file.problem();
+  result.identity = file.identity();
   try {
     result.stops.visit([&](auto& kept) {
       if (opacities) {

@@ -6,6 +6,7 @@
 
 #include "gradient/stops.h"
 #include "textfile/file_problem.h"
+#include "textfile/platform_file.h"
 #include "textfile/text.h"
 
 namespace tintgrove::gradient {
@@ -17,6 +18,8 @@ struct Result {
   FileProblem problem = FileProblem::none;
   // The file was opened, but a read failed: the stops are not all there are.
   bool readFailed = false;
+  // What the file read is, where it could be opened.
+  platform::FileIdentity identity;
 };
 
 // Reads every line of the file at `path`; the opacity lines too when

@@ -4,34 +4,68 @@
 
 namespace tintgrove {
 
-Invocation parseCommandLine(const std::vector<Text>& arguments) {
+namespace {
+
+// Before "--", anything that starts with "-" but "-" alone is an option.
+bool isOption(TextView argument) { return argument.size() > 1 && argument[0] == u'-'; }
+
+// The files are kept in `files` where it is given.
+Invocation parse(const ArgumentList& arguments, std::vector<Text>* files) {
   Invocation invocation;
   bool options = true;
-  for (const Text& argument : arguments) {
+  bool anyFile = false;
+  for (std::size_t i = 0; i < arguments.count; ++i) {
+    Text argument = arguments.at(i);
     if (options && argument == u"--") {
       options = false;
-    } else if (options && argument == u"--help") {
+    } else if (!options || !isOption(argument)) {
+      anyFile = true;
+      if (files != nullptr) files->push_back(std::move(argument));
+    } else if (argument == u"--help") {
       invocation.action = Invocation::Action::help;
       return invocation;
-    } else if (options && argument == u"--version") {
+    } else if (argument == u"--version") {
       invocation.action = Invocation::Action::version;
       return invocation;
-    } else if (options && argument == u"--desktop") {
+    } else if (argument == u"--desktop") {
       invocation.desktop = true;
-    } else if (options && argument == u"--srgb") {
+    } else if (argument == u"--srgb") {
       invocation.colorMode.srgb = true;
-    } else if (options && argument == u"--opacity") {
+    } else if (argument == u"--opacity") {
       invocation.colorMode.opacity = true;
-    } else if (options && argument.size() > 1 && argument[0] == u'-') {
-      invocation.action = Invocation::Action::unknownOption;
-      invocation.unknownOption = argument;
-      return invocation;
     } else {
-      invocation.files.push_back(argument);
+      invocation.action = Invocation::Action::unknownOption;
+      invocation.unknownOption = std::move(argument);
+      return invocation;
     }
   }
-  if (!invocation.files.empty()) invocation.action = Invocation::Action::convert;
+  if (anyFile) invocation.action = Invocation::Action::convert;
   return invocation;
+}
+
+}  // namespace
+
+Invocation parseCommandLine(const std::vector<Text>& arguments) {
+  std::vector<Text> files;
+  Invocation invocation =
+      parse({arguments.size(), [&](std::size_t i) { return arguments[i]; }}, &files);
+  invocation.files = std::move(files);
+  return invocation;
+}
+
+Invocation parseOptions(const ArgumentList& arguments) { return parse(arguments, nullptr); }
+
+bool FileArguments::next(Text& file) {
+  while (next_ < arguments_.count) {
+    Text argument = arguments_.at(next_++);
+    if (options_ && argument == u"--") {
+      options_ = false;
+    } else if (!options_ || !isOption(argument)) {
+      file = std::move(argument);
+      return true;
+    }
+  }
+  return false;
 }
 
 // GNU style: name and version (from the project's one version), copyright,

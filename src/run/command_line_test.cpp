@@ -46,6 +46,44 @@ TEST(CommandLineTest, ArgumentsSayWhatToDo) {
   }
 }
 
+// The files of a convert invocation, walked one at a time from the
+// arguments as the platform holds them, are those the parse keeps: the
+// options wherever they stand left out, "--" ending them.
+TEST(CommandLineTest, FileArgumentsAreTheFilesInOrder) {
+  struct Case {
+    std::vector<Text> arguments;
+    std::vector<Text> files;
+  };
+  const Case cases[] = {
+      {{u"a.json"}, {u"a.json"}},
+      {{u"--srgb", u"a.json", u"--desktop", u"b.json", u"--opacity"}, {u"a.json", u"b.json"}},
+      {{u"--", u"-x.json", u"--help"}, {u"-x.json", u"--help"}},
+      {{u"a.json", u"--", u"--", u"--desktop"}, {u"a.json", u"--", u"--desktop"}},
+      {{u"-", u"--srgb"}, {u"-"}},
+      {{u"--desktop"}, {}},
+  };
+  for (const Case& c : cases) {
+    std::size_t asked = 0;
+    FileArguments files({c.arguments.size(), [&](std::size_t i) {
+                           ++asked;
+                           return c.arguments.at(i);
+                         }});
+    std::vector<Text> walked;
+    for (Text file; files.next(file);) walked.push_back(file);
+    const std::string shown(c.arguments[0].begin(), c.arguments[0].end());
+    EXPECT_EQ(walked, c.files) << shown;
+    // Each argument is looked at once, and the walk stays ended.
+    EXPECT_EQ(asked, c.arguments.size()) << shown;
+    Text more;
+    EXPECT_FALSE(files.next(more)) << shown;
+    // The parse that leaves the files to this walk keeps none of them.
+    const Invocation options =
+        parseOptions({c.arguments.size(), [&](std::size_t i) { return c.arguments[i]; }});
+    EXPECT_EQ(options.action, c.files.empty() ? Action::ask : Action::convert) << shown;
+    EXPECT_TRUE(options.files.empty()) << shown;
+  }
+}
+
 TEST(CommandLineTest, VersionInGnuStyle) {
   EXPECT_EQ(versionText(),
             u"tintgrove 0.2\n"

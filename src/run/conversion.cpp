@@ -31,13 +31,16 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
   c.tableReadFailed = table.load.readFailed;
   c.tableSearched = table.searched;
 
+  gradient::Result scanned = gradient::scan(chosenPath, mode.opacity);
   // The loaded table is no gradient, by whatever name or link it is chosen.
-  if (platform::sameFile(chosenPath, table.path)) {
+  // What the gradient is comes with the open that read it (the table's once
+  // a run); only a file that could not be opened takes one more look.
+  const platform::FileIdentity gradientFile =
+      scanned.identity.known ? scanned.identity : platform::fileIdentity(chosenPath);
+  if (gradientFile.sameAs(table.identity)) {
     c.gradientProblem = FileProblem::isTheTable;
     return c;
   }
-
-  gradient::Result scanned = gradient::scan(chosenPath, mode.opacity);
   c.gradientProblem = scanned.problem;
   c.gradientReadFailed = scanned.readFailed;
   c.colorCount = scanned.stops.colorCount();
@@ -61,9 +64,10 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
   c.writeAttempted = true;
   // Nor may the include take the place of a file it is made from, whatever
   // the links between them.
-  if (platform::sameFile(c.names.includePath, chosenPath)) {
+  const platform::FileIdentity includeFile = platform::fileIdentity(c.names.includePath);
+  if (includeFile.sameAs(gradientFile)) {
     c.written.problem = FileProblem::isTheGradient;
-  } else if (platform::sameFile(c.names.includePath, table.path)) {
+  } else if (includeFile.sameAs(table.identity)) {
     c.written.problem = FileProblem::isTheTable;
   } else {
     c.written = colorMap::write(c.names.includePath, c.names.baseName,
@@ -87,21 +91,34 @@ int askAndConvert(Dialogs& dialogs, const TableFolders& tableFolders, ColorMode 
 
 int convertFiles(Dialogs& dialogs, const std::vector<Text>& files, bool oneNotice,
                  const TableFolders& tableFolders, ColorMode mode) {
+  auto next = files.begin();
+  return convertFiles(
+      dialogs,
+      [&](Text& file) {
+        if (next == files.end()) return false;
+        file = *next++;
+        return true;
+      },
+      oneNotice, tableFolders, mode);
+}
+
+int convertFiles(Dialogs& dialogs, const NextFile& nextFile, bool oneNotice,
+                 const TableFolders& tableFolders, ColorMode mode) {
   const TableFile table = openTable(tableFolders);
-  std::vector<Summary> summaries;
+  CombinedSummary all(kSummariesShown);
   int exitCode = 0;
-  for (const Text& file : files) {
-    Summary summary = summarize(convertGradient(file, table, mode));
+  for (Text file; nextFile(file);) {
+    const Summary summary = summarize(convertGradient(file, table, mode));
     if (summary.exitCode != 0) exitCode = 1;
     if (oneNotice) {
-      summaries.push_back(std::move(summary));
+      all.add(summary);
     } else if (!dialogs.showNotice(kNoticeTitle, summary.text, summary.warning)) {
       exitCode = 1;
     }
   }
   if (oneNotice) {
-    const Summary all = combined(summaries, kSummariesShown);
-    if (!dialogs.showNotice(kNoticeTitle, all.text, all.warning)) exitCode = 1;
+    const Summary notice = all.notice();
+    if (!dialogs.showNotice(kNoticeTitle, notice.text, notice.warning)) exitCode = 1;
   }
   return exitCode;
 }

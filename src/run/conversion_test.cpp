@@ -254,6 +254,20 @@ TEST_F(ConversionRunTest, TheLoadedTableIsNeverTheGradient) {
   EXPECT_EQ(exitCode_, 0);
 }
 
+// The table is told apart by the open that reads the gradient; a table
+// that is no file to read (here a folder) is told apart all the same, and
+// named so, not only as a file that cannot be opened.
+TEST_F(ConversionRunTest, ATableThatCannotBeReadIsStillNoGradient) {
+  std::filesystem::remove(folder_.file("hex-bin.txt"));
+  std::filesystem::create_directory(folder_.file("hex-bin.txt"));
+  EXPECT_EQ(runWith(folder_.text("hex-bin.txt")),
+            summary({u"hex-bin.inc not created ", u"0 colors in gradient",
+                     (u"cannot open " + folder_.text("hex-bin.txt") +
+                      u": same file as hex-bin.txt").c_str(),
+                     u"cannot open hex-bin.txt: not a regular file"}));
+  EXPECT_EQ(exitCode_, 1);
+}
+
 // The include may never take the place of the files it is made from,
 // whatever the links between them.
 TEST_F(ConversionRunTest, TheIncludeNeverReplacesItsSources) {
@@ -350,6 +364,35 @@ TEST_F(ConversionRunTest, FilesAreConvertedInOrderWithoutAsking) {
   FakeDialogs good(u"not asked");
   EXPECT_EQ(convertFiles(good, {files[0]}, true, here_), 0);
   EXPECT_EQ(good.warnings, std::vector<bool>{false});
+}
+
+// Files that come one at a time, as the arguments are walked: each is
+// converted and its notice shown before the next is asked for, so that
+// nothing of a long list is held; one box shows only once all are done.
+TEST_F(ConversionRunTest, EachFileIsDoneBeforeTheNextIsTaken) {
+  test::writeBytes(folder_.file("sunset.json"), kSunset);
+  const std::vector<Text> files = {folder_.text("sunset.json"), folder_.text("missing.json"),
+                                   folder_.text("sunset.json")};
+  for (const bool oneNotice : {false, true}) {
+    FakeDialogs dialogs(u"not asked");
+    std::size_t taken = 0;
+    std::vector<std::size_t> noticesWhenAsked;
+    const auto nextFile = [&](Text& file) {
+      noticesWhenAsked.push_back(dialogs.notices.size());
+      if (taken == files.size()) return false;
+      file = files[taken++];
+      return true;
+    };
+    EXPECT_EQ(convertFiles(dialogs, nextFile, oneNotice, here_), 1);
+    EXPECT_TRUE(dialogs.requests.empty());
+    if (oneNotice) {
+      EXPECT_EQ(noticesWhenAsked, (std::vector<std::size_t>{0, 0, 0, 0}));
+      EXPECT_EQ(dialogs.notices.size(), 1u);
+    } else {
+      EXPECT_EQ(noticesWhenAsked, (std::vector<std::size_t>{0, 1, 2, 3}));
+      EXPECT_EQ(dialogs.warnings, (std::vector<bool>{false, true, false}));
+    }
+  }
 }
 
 // A written include with a warning line shows the warning icon, in a box of

@@ -32,9 +32,11 @@ tintgrove::TableFolders tableFolders() {
 
 int start(int argc, char** argv) {
   using namespace tintgrove;
-  std::vector<Text> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(utf8ToText(argv[i]));
-  const Invocation invocation = parseCommandLine(arguments);
+  // Read where the system left them, one at a time: a library given in one
+  // call is not copied.
+  const ArgumentList arguments{argc > 1 ? static_cast<std::size_t>(argc - 1) : 0,
+                               [argv](std::size_t i) { return utf8ToText(argv[i + 1]); }};
+  const Invocation invocation = parseOptions(arguments);
   switch (invocation.action) {
     case Invocation::Action::help:
       std::cout << textToUtf8(usageText()) << std::flush;
@@ -50,7 +52,7 @@ int start(int argc, char** argv) {
     case Invocation::Action::ask:
       break;
   }
-  return convertAsInvoked(invocation, tableFolders());
+  return convertAsInvoked(invocation, arguments, tableFolders());
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <shellapi.h>
 
 #include <clocale>
-#include <vector>
+#include <cstddef>
 
 #include "run/command_line.h"
 #include "run/dialogs.h"
@@ -24,16 +24,28 @@ constexpr DWORD kControlClasses = ICC_INTERNET_CLASSES | ICC_USEREX_CLASSES |
                                   ICC_TAB_CLASSES;
 static_assert(kControlClasses == 0x0B48);
 
-// The arguments after the program's name, as Windows splits its command line.
-std::vector<tintgrove::Text> arguments() {
-  std::vector<tintgrove::Text> list;
-  int count = 0;
-  LPWSTR* split = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (split == nullptr) return list;
-  for (int i = 1; i < count; ++i) list.push_back(tintgrove::fromWide(split[i]));
-  ::LocalFree(split);
-  return list;
-}
+// The program's command line as Windows splits it, held until the run
+// ends; its arguments are read from there one at a time.
+class SplitCommandLine {
+ public:
+  SplitCommandLine() : split_(::CommandLineToArgvW(::GetCommandLineW(), &count_)) {}
+  ~SplitCommandLine() {
+    if (split_ != nullptr) ::LocalFree(split_);
+  }
+  SplitCommandLine(const SplitCommandLine&) = delete;
+  SplitCommandLine& operator=(const SplitCommandLine&) = delete;
+
+  // The arguments after the program's name.
+  tintgrove::ArgumentList arguments() const {
+    const std::size_t count =
+        split_ != nullptr && count_ > 1 ? static_cast<std::size_t>(count_ - 1) : 0;
+    return {count, [split = split_](std::size_t i) { return tintgrove::fromWide(split[i + 1]); }};
+  }
+
+ private:
+  int count_ = 0;
+  LPWSTR* split_;
+};
 
 // A GUI program has no console to write to: help and errors go to a box.
 int tell(tintgrove::TextView text, bool warning, int exitCode) {
@@ -48,7 +60,9 @@ int tell(tintgrove::TextView text, bool warning, int exitCode) {
 
 int start() {
   using namespace tintgrove;
-  Invocation invocation = parseCommandLine(arguments());
+  const SplitCommandLine commandLine;
+  const ArgumentList arguments = commandLine.arguments();
+  Invocation invocation = parseOptions(arguments);
   switch (invocation.action) {
     case Invocation::Action::help:
       return tell(usageText(), false, 0);
@@ -71,7 +85,7 @@ int start() {
   if (const Text folder = platform::programFolder(); !folder.empty()) {
     tableFolders.other.push_back(folder);
   }
-  return convertAsInvoked(invocation, tableFolders);
+  return convertAsInvoked(invocation, arguments, tableFolders);
 }
 
 }  // namespace

@@ -1,26 +1,28 @@
 #include "run/start.h"
 
-#include <vector>
-
 #include "run/conversion.h"
 #include "run/dialogs.h"
 #include "textfile/platform_file.h"
 
 namespace tintgrove {
 
-int convertAsInvoked(const Invocation& invocation, const TableFolders& tableFolders) {
+int convertAsInvoked(const Invocation& invocation, const ArgumentList& arguments,
+                     const TableFolders& tableFolders) {
   if (invocation.action != Invocation::Action::convert) {
     auto dialogs = makePlatformDialogs(Surface::automatic);
     return askAndConvert(*dialogs, tableFolders, invocation.colorMode);
   }
-  std::vector<Text> files;
-  for (const Text& file : invocation.files) {
-    const Text absolute = platform::absolutePath(file);
-    files.push_back(absolute.empty() ? file : absolute);
-  }
+  FileArguments files(arguments);
+  platform::AbsolutePaths absolute;
+  const auto nextFile = [&](Text& file) {
+    if (!files.next(file)) return false;
+    if (Text full = absolute.of(file); !full.empty()) file = std::move(full);
+    return true;
+  };
   auto dialogs =
       makePlatformDialogs(invocation.desktop ? Surface::desktop : Surface::terminal);
-  return convertFiles(*dialogs, files, invocation.desktop, tableFolders, invocation.colorMode);
+  return convertFiles(*dialogs, nextFile, invocation.desktop, tableFolders,
+                      invocation.colorMode);
 }
 
 }  // namespace tintgrove

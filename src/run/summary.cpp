@@ -88,27 +88,36 @@ Summary summarize(const Conversion& c) {
 }
 
 Summary combined(const std::vector<Summary>& summaries, std::size_t shown) {
-  Summary all;
-  all.text = kBanner;
-  all.text += u'\r';
-  std::size_t failedUnshown = 0;
-  for (std::size_t i = 0; i < summaries.size(); ++i) {
-    const Summary& summary = summaries[i];
-    if (summary.exitCode != 0) all.exitCode = 1;
-    if (summary.warning) all.warning = true;
-    if (i >= shown) {
-      failedUnshown += summary.exitCode != 0;
-      continue;
-    }
-    if (i > 0) all.text += u'\r';
-    // Each summary without its banner.
-    const auto bodyStart = summary.text.find(u'\r');
-    all.text += TextView(summary.text).substr(bodyStart == Text::npos ? 0 : bodyStart + 1);
+  CombinedSummary all(shown);
+  for (const Summary& summary : summaries) all.add(summary);
+  return all.notice();
+}
+
+CombinedSummary::CombinedSummary(std::size_t shown) : shown_(shown) {
+  shownPart_.text = kBanner;
+  shownPart_.text += u'\r';
+}
+
+void CombinedSummary::add(const Summary& summary) {
+  if (summary.exitCode != 0) shownPart_.exitCode = 1;
+  if (summary.warning) shownPart_.warning = true;
+  const std::size_t index = added_++;
+  if (index >= shown_) {
+    failedUnshown_ += summary.exitCode != 0;
+    return;
   }
-  if (summaries.size() > shown) {
+  if (index > 0) shownPart_.text += u'\r';
+  // Each summary without its banner.
+  const auto bodyStart = summary.text.find(u'\r');
+  shownPart_.text += TextView(summary.text).substr(bodyStart == Text::npos ? 0 : bodyStart + 1);
+}
+
+Summary CombinedSummary::notice() const {
+  Summary all = shownPart_;
+  if (added_ > shown_) {
     all.text += u'\r';
-    all.text += u"and " + integerText(static_cast<std::int64_t>(summaries.size() - shown)) +
-                u" more files, " + integerText(static_cast<std::int64_t>(failedUnshown)) +
+    all.text += u"and " + integerText(static_cast<std::int64_t>(added_ - shown_)) +
+                u" more files, " + integerText(static_cast<std::int64_t>(failedUnshown_)) +
                 u" of them not converted";
     all.text += u'\r';
   }

@@ -25,4 +25,21 @@ Summary summarize(const Conversion& conversion);
 // exit code is 1 when any of them is, and it is a warning when any is.
 Summary combined(const std::vector<Summary>& summaries, std::size_t shown);
 
+// The same notice put together as the conversions come, one summary at a
+// time: only what it shows is kept, so a library of any size costs the
+// memory of `shown` summaries.
+class CombinedSummary {
+ public:
+  explicit CombinedSummary(std::size_t shown);
+  void add(const Summary& summary);
+  // The notice of the summaries added so far.
+  Summary notice() const;
+
+ private:
+  std::size_t shown_;
+  std::size_t added_ = 0;
+  std::size_t failedUnshown_ = 0;
+  Summary shownPart_;  // the banner and the summaries shown
+};
+
 }  // namespace tintgrove

@@ -20,7 +20,7 @@ Text pathIn(TextView folder) {
 
 TableFile openTable(const TableFolders& folders) {
   const Text inWorking = pathIn(folders.working);
-  TableFile table{LineFile::openForReading(inWorking), {}, inWorking, {}};
+  TableFile table{LineFile::openForReading(inWorking), {}, inWorking, {}, {}};
   for (std::size_t i = 0; i < folders.other.size() &&
                           table.file.problem() == FileProblem::notFound;
        ++i) {
@@ -36,6 +36,8 @@ TableFile openTable(const TableFolders& folders) {
     for (const Text& folder : folders.other) table.searched += u", " + folder;
   }
   table.load = HexCodeTable::load(table.file);
+  // As the open found it; a table that could not be opened is looked at.
+  table.identity = table.file.isOpen() ? table.file.identity() : platform::fileIdentity(table.path);
   return table;
 }
 

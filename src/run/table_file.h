@@ -6,6 +6,7 @@
 
 #include "gradient/hex_code_table.h"
 #include "textfile/line_file.h"
+#include "textfile/platform_file.h"
 #include "textfile/text.h"
 
 namespace tintgrove {
@@ -22,6 +23,8 @@ struct TableFile {
   HexCodeTable::Load load;
   Text path;      // where it was found, or where it was first looked for
   Text searched;  // where it was looked for, when it was found nowhere
+  // Taken once: no gradient or include of the run may be this file.
+  platform::FileIdentity identity;
 };
 
 // The first hex-bin.txt of `folders`, read.

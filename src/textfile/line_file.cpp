@@ -190,6 +190,10 @@ void LineFile::finish(bool keep) {
 
 bool LineFile::readFailed() const { return open_ != nullptr ? open_->readFailed : readFailed_; }
 
+platform::FileIdentity LineFile::identity() const {
+  return open_ != nullptr ? open_->file.identity() : platform::FileIdentity();
+}
+
 FileProblem LineFile::problem() const {
   return open_ != nullptr && open_->problem != FileProblem::none ? open_->problem : problem_;
 }

@@ -11,6 +11,7 @@
 #include "textfile/file_problem.h"
 #include "textfile/line_ends.h"
 #include "textfile/line_sink.h"
+#include "textfile/platform_file.h"
 #include "textfile/text.h"
 
 namespace tintgrove {
@@ -45,6 +46,8 @@ class LineFile {
   // True once a read has failed. The file then reads as ended there: its
   // lines so far are not all there are.
   bool readFailed() const;
+  // What the file opened for reading is; not known when the open failed.
+  platform::FileIdentity identity() const;
 
   // True when no byte is left; takes nothing from the file.
   bool atEnd();

@@ -147,6 +147,11 @@ void forgetPending(int& slot) {
 
 // ---- Names and identities ----
 
+FileIdentity identityOf(const struct stat& status) {
+  return {true, static_cast<std::uint64_t>(status.st_dev),
+          static_cast<std::uint64_t>(status.st_ino)};
+}
+
 // A fresh name for a temporary file in `folder` ("" or ending in "/"); a
 // clash with an existing file is met by asking again.
 std::string temporaryName(const std::string& folder) {
@@ -193,9 +198,15 @@ gid_t effectiveGroup() {
   return group;
 }
 
-// 0 when this process may write the file at `name`, else why not (EACCES,
-// EROFS): asked of the system, which knows about ACLs and capabilities.
-int writeRefusal(const std::string& name) {
+// 0 when this process may write the file at `name`, whose lstat is
+// `status`, else why not (EACCES, EROFS).
+int writeRefusal(const std::string& name, const struct stat& status) {
+  // The owner's own write bit lets the owner write, whatever ACLs there are
+  // (the owner's entry is those bits): the usual include needs no call. A
+  // read-only file system or an immutable file then refuses the new file or
+  // the rename instead, for the same reason, and the old file stays.
+  if (status.st_uid == effectiveUser() && (status.st_mode & S_IWUSR) != 0) return 0;
+  // Otherwise the system tells, which knows about ACLs and capabilities.
   return ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
@@ -224,6 +235,7 @@ bool linkDescriptor(int fd, const std::string& name) {
 struct File::Native {
   int fd = -1;
   bool writing = false;
+  FileIdentity identity;  // reading: from the open file's own status
   // Writing: the file whose place the new version takes; its name while
   // written (none where the file is unnamed or is the target itself); and
   // the slot of the signal handler's list that holds that name.
@@ -274,6 +286,7 @@ File File::openForReading(TextView path, FileProblem& problem) {
     problem = FileProblem::notRegular;
     return {};
   }
+  native->identity = identityOf(status);
   return File(std::move(native));
 }
 
@@ -351,7 +364,7 @@ File File::createForWriting(TextView path, FileProblem& problem) {
       problem = FileProblem::notRegular;
       return {};
     }
-    if (const int refusal = link ? 0 : writeRefusal(target); refusal != 0) {
+    if (const int refusal = link ? 0 : writeRefusal(target, old); refusal != 0) {
       problem = problemOf(refusal);
       return {};
     }
@@ -436,6 +449,8 @@ bool File::write(const unsigned char* bytes, std::size_t size, FileProblem& prob
 
 bool File::seekBackOne() { return ::lseek(native_->fd, -1, SEEK_CUR) >= 0; }
 
+FileIdentity File::identity() const { return native_ ? native_->identity : FileIdentity(); }
+
 namespace {
 
 // Gives the unnamed file `fd` a fresh temporary name in the target's folder.
@@ -498,11 +513,10 @@ bool File::commit(FileProblem& problem) {
   return true;
 }
 
-bool sameFile(TextView a, TextView b) {
-  struct stat first {}, second {};
-  return ::stat(nativeName(a).c_str(), &first) == 0 &&
-         ::stat(nativeName(b).c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+FileIdentity fileIdentity(TextView path) {
+  struct stat status {};
+  if (::stat(nativeName(path).c_str(), &status) != 0) return {};
+  return identityOf(status);
 }
 
 TextView folderSeparators() { return u"/"; }
@@ -516,6 +530,16 @@ Text absolutePath(TextView path) {
   Text absolute = utf8ToText(*folder);
   if (absolute.empty() || absolute.back() != u'/') absolute += u'/';
   return absolute + Text(path);
+}
+
+Text AbsolutePaths::of(TextView path) {
+  if (!path.empty() && path[0] == u'/') return Text(path);
+  if (!asked_) {
+    asked_ = true;
+    folder_ = absolutePath(u"");
+  }
+  if (folder_.empty()) return {};
+  return folder_ + Text(path);
 }
 
 Text programFolder() {

@@ -259,6 +259,35 @@ TEST(PosixLineFileTest, AReadOnlyFolderIsWrittenInPlace) {
   EXPECT_EQ(test::fileNames(folder.file("open")), std::vector<std::string>{"kept.inc"});
 }
 
+// Whether an old file may be replaced is told by its permissions for this
+// process: the owner's write bit answers for its owner only. Another user's
+// file that its owner may write (0644) stays, even in a folder open to all.
+TEST(PosixLineFileTest, AnotherUsersWritableFileIsNotReplaced) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  ScratchFolder folder;
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+  test::writeBytes(folder.file("theirs.inc"), "theirs\r\n");
+  ASSERT_EQ(::chmod(folder.file("theirs.inc").c_str(), 0644), 0);
+  test::writeBytes(folder.file("own.inc"), "own\r\n");
+  ASSERT_EQ(::chown(folder.file("own.inc").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(folder.file("own.inc").c_str(), 0644), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    LineFile theirs = LineFile::createForWriting(folder.text("theirs.inc"));
+    const bool refused = !theirs.isOpen() && theirs.problem() == FileProblem::permissionDenied;
+    LineFile own = LineFile::createForWriting(folder.text("own.inc"));
+    own.writeLine(u"new");
+    ::_exit(refused && own.close() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(test::readBytes(folder.file("theirs.inc")), "theirs\r\n");
+  EXPECT_EQ(test::readBytes(folder.file("own.inc")), "new\r\n");
+}
+
 TEST(PosixLineFileTest, SameFileSeesThroughLinks) {
   ScratchFolder folder;
   test::writeBytes(folder.file("g.json"), "x");

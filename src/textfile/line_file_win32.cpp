@@ -108,6 +108,13 @@ std::size_t fileNameStart(std::wstring_view name) {
   return separator == std::wstring_view::npos ? 0 : separator + 1;
 }
 
+FileIdentity identityOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(handle, &info) == 0) return {};
+  return {true, info.dwVolumeSerialNumber,
+          (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
 }  // namespace
 
 // ---- The open file ----
@@ -261,6 +268,10 @@ bool File::seekBackOne() {
   return low != INVALID_SET_FILE_POINTER || ::GetLastError() == NO_ERROR;
 }
 
+FileIdentity File::identity() const {
+  return native_ && !native_->writing ? identityOf(native_->handle) : FileIdentity();
+}
+
 bool File::commit(FileProblem& problem) {
   if (!native_) return false;
   const std::unique_ptr<Native> file = std::move(native_);
@@ -299,24 +310,17 @@ bool File::commit(FileProblem& problem) {
   return true;
 }
 
-bool sameFile(TextView a, TextView b) {
+FileIdentity fileIdentity(TextView path) {
+  std::wstring name;
+  if (!usablePath(path, name)) return {};
   // No access asked: a file held unshared can still be identified.
-  const auto identify = [](TextView path, BY_HANDLE_FILE_INFORMATION& info) {
-    std::wstring name;
-    if (!usablePath(path, name)) return false;
-    HANDLE handle = ::CreateFileW(
-        name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
-    ::CloseHandle(handle);
-    return known;
-  };
-  BY_HANDLE_FILE_INFORMATION first{}, second{};
-  return identify(a, first) && identify(b, second) &&
-         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh &&
-         first.nFileIndexLow == second.nFileIndexLow;
+  HANDLE handle = ::CreateFileW(name.c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  const FileIdentity identity = identityOf(handle);
+  ::CloseHandle(handle);
+  return identity;
 }
 
 TextView folderSeparators() { return u"\\/"; }
@@ -340,6 +344,10 @@ Text absolutePath(TextView path) {
   full.resize(used);
   return fromWide(full);
 }
+
+// The system makes a path absolute without asking the kernel, and knows
+// each drive's own working folder: nothing to keep.
+Text AbsolutePaths::of(TextView path) { return absolutePath(path); }
 
 Text programFolder() {
   std::wstring path(MAX_PATH, L'\0');

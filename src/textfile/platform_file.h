@@ -13,6 +13,17 @@
 
 namespace tintgrove::platform {
 
+// What tells one existing file from another, through links or not: its
+// volume and its number there. Not known for a path that names no file.
+struct FileIdentity {
+  bool known = false;
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  // Only two known identities can be one file.
+  bool sameAs(const FileIdentity& other) const {
+    return known && other.known && volume == other.volume && index == other.index;
+  }
+};
 // An open file of the operating system, owned by this value: it can be
 // moved but not copied, and it is closed when it goes.
 //
@@ -49,6 +60,9 @@ class File {
   bool write(const unsigned char* bytes, std::size_t size, FileProblem& problem);
   // Moves the file position back by one byte.
   bool seekBackOne();
+  // What a file opened for reading is, as the open found it; not known for
+  // one being written.
+  FileIdentity identity() const;
   // Closes the file; a new version takes the old one's place, flushed to the
   // disk first where it replaces one. True when all went well; otherwise the
   // reason in `problem`, and a new version is gone.
@@ -63,13 +77,29 @@ class File {
   std::unique_ptr<Native> native_;
 };
 
+// One look at the file: a run asks once for each file it must tell apart.
+FileIdentity fileIdentity(TextView path);
 // True when both paths name one existing file, through links or not.
-bool sameFile(TextView a, TextView b);
+inline bool sameFile(TextView a, TextView b) {
+  const FileIdentity first = fileIdentity(a);
+  return first.known && first.sameAs(fileIdentity(b));
+}
 // The characters that separate folders in a path.
 TextView folderSeparators();
 // `path` made absolute against the working folder; the empty text when that
 // folder cannot be told.
 Text absolutePath(TextView path);
+// The same for many paths, the working folder asked of the system at most
+// once, when the first relative path comes: a run never changes its
+// working folder.
+class AbsolutePaths {
+ public:
+  Text of(TextView path);
+
+ private:
+  bool asked_ = false;
+  Text folder_;  // ending in its separator; empty when it cannot be told
+};
 // The folder the running program was started from, or the empty text.
 Text programFolder();
 

@@ -51,6 +51,63 @@ code=$?
 printf '%s\n' "$banner" "sunset.inc created " "2 colors in gradient" >"$work/want"
 check "one good file" 0 "$work/want"
 
+# Many files in one call, each converted as the arguments are walked: an
+# option after the files still applies to all of them, and an unknown one
+# after them converts none; each file has its own summary, in order, the
+# failed ones among them (here the 3rd and the 11th) too, and the exit code
+# is 1. With --desktop (no desktop here: its one notice goes to standard
+# output) the notice shows the first eight and counts the other four, one
+# of them not converted.
+mkdir "$work/many"
+cp hex-bin.txt "$work/many/"
+many=()
+for i in 01 02 03 04 05 06 07 08 09 10 11 12; do
+  many+=("g$i.json")
+  [ "$i" = 03 ] || [ "$i" = 11 ] || cp sunset.json "$work/many/g$i.json"
+done
+cd "$work/many"
+timeout 20 "$bin" "${many[0]}" "${many[1]}" --colour </dev/null >"$work/out" 2>"$work/err"
+code=$?
+: >"$work/want"
+check "unknown option after the files" 2 "$work/want"
+[ -e g01.inc ] || [ -e g02.inc ] && fail "unknown option after the files: a file was converted"
+timeout 20 "$bin" "${many[@]}" --srgb </dev/null >"$work/out" 2>"$work/err"
+code=$?
+for i in 01 02 03 04 05 06 07 08 09 10 11 12; do
+  if [ "$i" = 03 ] || [ "$i" = 11 ]; then
+    printf '%s
+' "$banner" "g$i.inc not created " "0 colors in gradient" \
+      "cannot open $work/many/g$i.json: not found"
+  else
+    printf '%s
+' "$banner" "g$i.inc created " "2 colors in gradient" "colors written as srgb"
+  fi
+done >"$work/want"
+check "twelve files, two missing" 1 "$work/want"
+grep -q 'srgb <' g01.inc && grep -q 'srgb <' g12.inc ||
+  fail "twelve files: --srgb after the files did not reach them all"
+rm -f g*.inc
+timeout 20 "$bin" --desktop "${many[@]}" </dev/null >"$work/out" 2>"$work/err"
+code=$?
+{
+  echo "$banner"
+  for i in 01 02 03 04 05 06 07 08; do
+    [ "$i" = 01 ] || echo
+    if [ "$i" = 03 ]; then
+      printf '%s
+' "g03.inc not created " "0 colors in gradient" \
+        "cannot open $work/many/g03.json: not found"
+    else
+      printf '%s
+' "g$i.inc created " "2 colors in gradient"
+    fi
+  done
+  printf '\n%s\n' "and 4 more files, 1 of them not converted"
+} >"$work/want"
+check "twelve files in one notice" 1 "$work/want"
+[ "$(ls g*.inc | wc -l)" = 10 ] || fail "twelve files in one notice: not ten includes: $(ls)"
+cd "$work/data"
+
 # The options: help and version on standard output, exit 0; an unknown
 # option one line on standard error, exit 2, nothing converted.
 timeout 20 "$bin" --help >"$work/out" 2>"$work/err" </dev/null

@@ -72,7 +72,8 @@ def calls_after_start(log, call):
     bound, foreign = set(), set()
     for line in open(log, encoding="utf-8", errors="replace"):
         line = re.sub(r"^\d+ +", "", line)
-        if '"hex-bin.txt"' in line and "openat" in line:
+        # The table's open, by whatever folder it is named ("./hex-bin.txt").
+        if 'hex-bin.txt"' in line and "openat" in line:
             started = True
         name = re.match(r"(\w+)\((\d*)", line)
         if not name:
@@ -151,6 +152,10 @@ def main():
                     for problem in problems:
                         print("FAIL %s: %s" % (case, problem))
                     failures += bool(problems)
+        if runs == 0:
+            # A sweep that found nothing to fail has tested nothing.
+            print("FAIL: no call of the conversion found in the clean run's trace")
+            failures += 1
         print("%d runs, %d failed" % (runs, failures))
     return 1 if failures else 0
 
