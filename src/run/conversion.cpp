@@ -79,8 +79,8 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
 int askAndConvert(Dialogs& dialogs, const TableFolders& tableFolders, ColorMode mode) {
   const Text chosenPath = dialogs.askForFile({kDialogTitle, kFilter, kDefaultPath});
 
-  // The table is read before the cancel test and stays held, unshared, until
-  // the run ends with this function.
+  // The table is read before the cancel test and stays open until the run
+  // ends with this function.
   const TableFile table = openTable(tableFolders);
 
   if (chosenPath.empty()) return dialogs.showNotice(kNoticeTitle, kCancelText, false) ? 0 : 1;

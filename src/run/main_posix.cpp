@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
   // in, left as it is. Numbers are read and written with "." and texts are
   // converted by the program itself; the dialogs run in processes of their
   // own, so nothing loaded here can change it. Only the system's error text
-  // is shown in the user's language, from a locale loaded for it alone
-  // (dialogs_posix.cpp).
+  // is shown in the user's language, the locale switched to it for that text
+  // alone (dialogs_posix.cpp).
   // A closed standard output must not kill the run before files are closed.
   std::signal(SIGPIPE, SIG_IGN);
   // Past a file size limit a write must fail and be reported, not end the

@@ -19,8 +19,8 @@ Text pathIn(TextView folder) {
 }  // namespace
 
 TableFile openTable(const TableFolders& folders) {
-  const Text inWorking = pathIn(folders.working);
-  TableFile table{LineFile::openForReading(inWorking), {}, inWorking, {}, {}};
+  Text found = pathIn(folders.working);  // or where it was first looked for
+  TableFile table{LineFile::openForReading(found), {}, {}, {}};
   for (std::size_t i = 0; i < folders.other.size() &&
                           table.file.problem() == FileProblem::notFound;
        ++i) {
@@ -28,7 +28,7 @@ TableFile openTable(const TableFolders& folders) {
     LineFile file = LineFile::openForReading(path);
     if (file.problem() != FileProblem::notFound) {
       table.file = std::move(file);
-      table.path = path;
+      found = path;
     }
   }
   if (table.file.problem() == FileProblem::notFound) {
@@ -37,7 +37,7 @@ TableFile openTable(const TableFolders& folders) {
   }
   table.load = HexCodeTable::load(table.file);
   // As the open found it; a table that could not be opened is looked at.
-  table.identity = table.file.isOpen() ? table.file.identity() : platform::fileIdentity(table.path);
+  table.identity = table.file.isOpen() ? table.file.identity() : platform::fileIdentity(found);
   return table;
 }
 

@@ -17,11 +17,11 @@ struct TableFolders {
   std::vector<Text> other;  // then these, named by their paths
 };
 
-// hex-bin.txt, held unshared for as long as this lives.
+// hex-bin.txt, open for as long as this lives; other programs may read it
+// meanwhile.
 struct TableFile {
   LineFile file;
   HexCodeTable::Load load;
-  Text path;      // where it was found, or where it was first looked for
   Text searched;  // where it was looked for, when it was found nowhere
   // Taken once: no gradient or include of the run may be this file.
   platform::FileIdentity identity;
