@@ -319,14 +319,21 @@ bool openInPlace(File::Native& file, int folderError, FileProblem& problem) {
   return true;
 }
 
-// A named temporary file in `folder`, where no unnamed one can be made.
-bool openNamed(File::Native& file, const std::string& folder, mode_t mode) {
+// The folder of `path` with its last "/", or nothing for a bare name.
+std::string folderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Fresh temporary names in `folder`, tried until `make` takes one or fails
+// otherwise than by finding the name taken; the signal handler knows each
+// name from before it can exist.
+template <class Make>
+bool underFreshName(File::Native& file, const std::string& folder, Make make) {
   for (int tries = 0; tries < 100; ++tries) {
     std::string name = temporaryName(folder);
     file.pendingSlot = rememberPending(name);
-    file.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                     mode);
-    if (file.fd >= 0) {
+    if (make(name)) {
       file.temporary = std::move(name);
       return true;
     }
@@ -334,6 +341,14 @@ bool openNamed(File::Native& file, const std::string& folder, mode_t mode) {
     if (errno != EEXIST) return false;
   }
   return false;
+}
+
+// A named temporary file in `folder`, where no unnamed one can be made.
+bool openNamed(File::Native& file, const std::string& folder, mode_t mode) {
+  return underFreshName(file, folder, [&](const std::string& name) {
+    file.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    return file.fd >= 0;
+  });
 }
 
 }  // namespace
@@ -376,8 +391,7 @@ File File::createForWriting(TextView path, FileProblem& problem) {
   // A file that replaces a link starts as a new file would.
   const bool keepMode = file->replacing && !link;
 
-  const auto slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string folder = folderOf(target);
   // The new file is made with the old one's permissions, which the creation
   // mask may cut; otherwise the mask makes its mode, as for any new file.
   const mode_t wanted = old.st_mode & 07777;
@@ -455,20 +469,9 @@ namespace {
 
 // Gives the unnamed file `fd` a fresh temporary name in the target's folder.
 bool nameTemporarily(File::Native& file) {
-  const auto slash = file.target.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? std::string() : file.target.substr(0, slash + 1);
-  for (int tries = 0; tries < 100; ++tries) {
-    std::string name = temporaryName(folder);
-    file.pendingSlot = rememberPending(name);
-    if (linkDescriptor(file.fd, name)) {
-      file.temporary = std::move(name);
-      return true;
-    }
-    forgetPending(file.pendingSlot);
-    if (errno != EEXIST) return false;
-  }
-  return false;
+  return underFreshName(file, folderOf(file.target), [&](const std::string& name) {
+    return linkDescriptor(file.fd, name);
+  });
 }
 
 }  // namespace
