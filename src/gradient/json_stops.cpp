@@ -68,8 +68,9 @@ class Input {
     if (size <= inChunk) return {reinterpret_cast<const char*>(p_ - size), size};
     const std::size_t before = size - inChunk;
     if (before > historySize_) return {};
+    // Between refills chunk_ is null: memcpy wants a pointer even for 0.
     std::memcpy(joined_, history_ + historySize_ - before, before);
-    std::memcpy(joined_ + before, chunk_, inChunk);
+    if (inChunk > 0) std::memcpy(joined_ + before, chunk_, inChunk);
     return {joined_, size};
   }
 
