@@ -172,6 +172,25 @@ TEST_F(JsonStopsTest, NotJsonTellsWhyAndWhere) {
   }
 }
 
+// A file cut short anywhere, inside every kind of token, is refused whole:
+// no stop of it counts, and nothing is read past its end.
+TEST_F(JsonStopsTest, CutShortInEveryKindOfTokenIsNotJson) {
+  const std::string whole =
+      "{\"stops\": [{\"position\": -0.25e+1, \"color\": \"#A1B2C3\", "
+      "\"name\": \"a\\u00e9\\n\\\"\", \"on\": true, \"off\": false, \"x\": null, "
+      "\"n\": [[1, {\"k\": []}]]}]}";
+  ASSERT_EQ(notJson(whole), "");
+  for (std::size_t size = 0; size < whole.size(); ++size) {
+    const std::string cut = whole.substr(0, size);
+    const json::Result result = read(cut);
+    EXPECT_EQ(test::shown(result.notJson).rfind("not JSON (line 1, column ", 0), 0u) << cut;
+    EXPECT_EQ(result.stops.colorCount(), 0) << cut;
+  }
+  // The files a fuzzer found, cut inside a number after a key.
+  EXPECT_EQ(notJson("{\"position\":6"), "not JSON (line 1, column 14: missing comma or })");
+  EXPECT_EQ(notJson("{\"position\":-"), "not JSON (line 1, column 14: not a value)");
+}
+
 TEST_F(JsonStopsTest, NestingIsBounded) {
   const std::size_t depth = json::kMaxDepth;
   // As deep as allowed: valid, no stops, no complaint; a stop at the bottom

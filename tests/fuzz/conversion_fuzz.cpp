@@ -39,9 +39,12 @@ void check(bool ok, const char* what) {
 // folder of our own, and the fuzzer's own folder is restored after it.
 struct WorkFolder {
   WorkFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    path = std::string(tmp && *tmp ? tmp : "/tmp") + "/tintgrove-fuzz-run-" +
-           std::to_string(::getpid());
+    // One fixed place and a name of one length whatever the pid and the
+    // machine's TMPDIR: the paths the program shows are part of what the
+    // fuzzer sees, and a smoke run must take the same course everywhere.
+    char pid[16];
+    std::snprintf(pid, sizeof pid, "%010ld", static_cast<long>(::getpid()));
+    path = std::string("/tmp/tintgrove-fuzz-run-") + pid;
     ::mkdir(path.c_str(), 0700);
   }
   ~WorkFolder() {

@@ -426,7 +426,7 @@ def killed_while_writing():
         folder = Folder(WORK, "killed-%d" % attempt, stops=200)
         tracer = subprocess.Popen(
             ["strace", "-f", "-o", "/dev/null", "-e", "trace=write", "-e",
-             "inject=write:delay_enter=3000000:when=%d" % when, PROGRAM, "g.json"],
+             "inject=write:delay_enter=10000000:when=%d" % when, PROGRAM, "g.json"],
             cwd=folder.path, env=environment(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         program = child_of(tracer.pid)
         deadline = time.time() + 30
