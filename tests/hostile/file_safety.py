@@ -84,7 +84,7 @@ class Folder:
 def run(args, cwd, prefix=None, **kwargs):
     """The program with `args`; or, with a prefix, the prefix with `args`,
     which then name the program themselves."""
-    command = list(prefix) + list(args) if prefix else [PROGRAM] + list(args)
+    command = list(prefix) + list(args) if prefix is not None else [PROGRAM] + list(args)
     return subprocess.run(command, cwd=cwd, capture_output=True, env=environment(),
                           timeout=120, **kwargs)
 
@@ -304,6 +304,17 @@ def links():
         fail("a link as the include", "not replaced by the new include")
 
 
+def nobody_program():
+    """The program where another user can start it: a clone under a home
+    folder of mode 0700 is closed to them, so they get a copy in WORK."""
+    copy = os.path.join(WORK, "bin", "tintgrove")
+    if not os.path.exists(copy):
+        os.makedirs(os.path.dirname(copy), mode=0o755)
+        shutil.copy(PROGRAM, copy)
+        os.chmod(copy, 0o755)
+    return copy
+
+
 def as_nobody():
     os.setgroups([])
     os.setgid(65534)
@@ -324,10 +335,11 @@ def read_only_folder():
     shutil.copy(folder.file("g.json"), folder.file("link.json"))
     os.chmod(folder.path, 0o555)
     try:
-        result = run(["g.json"], folder.path, preexec_fn=as_nobody)
+        program = nobody_program()
+        result = run([program, "g.json"], folder.path, prefix=[], preexec_fn=as_nobody)
         if result.returncode != 0 or not folder.read("g.inc").startswith(b"//"):
             fail("read-only folder", "not written in place: %r" % result.stdout)
-        result = run(["link.json"], folder.path, preexec_fn=as_nobody)
+        result = run([program, "link.json"], folder.path, prefix=[], preexec_fn=as_nobody)
         with open(victim, "rb") as f:
             if f.read() != OLD:
                 fail("read-only folder, a link as the include", "written through the link")
