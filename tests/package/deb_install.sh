@@ -129,9 +129,22 @@ done
 grep -q '/usr/share/tintgrove/' <<<"$page" || fail "man page does not name /usr/share/tintgrove/"
 grep -q '0\.004' <<<"$page" && grep -q '0\.998' <<<"$page" ||
   fail "man page does not give the colour rule's ends (0.004, 0.998)"
-for option in --desktop --srgb --opacity --help --version --; do
+for option in --desktop --srgb --opacity '-h, --help' --version --; do
   grep -qE "^ +$option( |\$)" <<<"$page" || fail "man page does not describe $option"
 done
+# Which files it reads, and both modes with the menu entries for each.
+# (One line, without the hyphens man puts where it breaks a word.)
+flat=$(tr -s ' \n' '  ' <<<"$page" | sed 's/\xe2\x80\x90 //g')
+for phrase in "the gradient editor's own" 'any other JSON layout' \
+              'writes rgb entries, for scenes with assumed_gamma 2.2' \
+              'writes srgb entries, for scenes with assumed_gamma 1.0' \
+              'menu entry Tintgrove converts in the default mode' \
+              'Convert for assumed_gamma 1.0'; do
+  grep -qF "$phrase" <<<"$flat" || fail "man page does not say '$phrase'"
+done
+# -h, as --help.
+[ "$(/usr/bin/tintgrove -h </dev/null 2>&1)" = "$(/usr/bin/tintgrove --help </dev/null 2>&1)" ] ||
+  fail "tintgrove -h differs from --help"
 
 # The icons, each the size its folder says.
 for size in 16 24 32 48 64 128 256; do
