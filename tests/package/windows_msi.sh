@@ -25,9 +25,10 @@ fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 work=$(mktemp -d)
 prefix=$work/prefix
 xvfb_pid=
-# A home of its own: Wine links the user's Desktop to the home's (or to
-# the home itself), and the installer puts a shortcut there.
-mkdir "$work/home"
+# A home of its own: Wine links the user's Desktop to the home's, and the
+# installer puts a shortcut there. A desktop holds other files, which stay.
+mkdir -p "$work/home/Desktop"
+echo "the user's own" >"$work/home/Desktop/notes.txt"
 export HOME=$work/home
 export WINEPREFIX=$prefix WINEDEBUG=-all LC_ALL=C.UTF-8
 cleanup() {
@@ -141,6 +142,9 @@ grep -il 'Wow6432Node\\\\[^]]*tintgrove' "$prefix"/*.reg &&
 grep -qi 'tintgrove.invalid' "$prefix"/*.reg && fail "the placeholder help link is there"
 
 # --- the installed program, given a file as drag and drop gives it ---------
+# The server, started without a display, goes first: its desktop would have
+# none for the box.
+timeout 60 wineserver -w
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -153,7 +157,7 @@ cp "$fixtures/sunset.json" "$work/gradients/"
 program=$!
 # The summary box: Return closes it (again, should a key reach it too early).
 seen=false
-for _ in $(seq 60); do
+for _ in $(seq 120); do
   kill -0 "$program" 2>/dev/null || break
   box=$(xdotool search --onlyvisible --name '^Info:$' 2>/dev/null | head -n 1)
   if [ -n "$box" ]; then
@@ -222,6 +226,7 @@ reg_value 'HKCU\Software\Classes\.json\OpenWithProgids' Tintgrove.Gradient >/dev
 [ "$(reg_value 'HKCR\.json' '')" = "$json_default_before" ] ||
   fail "the default of .json changed after the uninstall"
 [ -z "$(entries)" ] || fail "still among the installed programs: $(entries)"
+[ -f "$work/home/Desktop/notes.txt" ] || fail "the user's file on the desktop is gone"
 grep -rqi tintgrove "$prefix/system.reg" "$prefix/user.reg" &&
   fail "the registry still names tintgrove: $(grep -i tintgrove "$prefix/system.reg" "$prefix/user.reg" | head -n 5)"
 
