@@ -313,6 +313,10 @@ bool hasDisplay() {
 constexpr char kNoZenity[] =
     "Tintgrove cannot show its dialogs: zenity is not installed. Install the zenity "
     "package, or run tintgrove in a terminal.";
+constexpr char kNoZenityLines[] =
+    "Tintgrove cannot show its dialogs:\n"
+    "zenity is not installed.\n"
+    "Install the zenity package, or run tintgrove in a terminal.";
 
 // A desktop without zenity must not leave the user with nothing on screen:
 // the terminal, if anyone reads it, and the first of the desktop's other
@@ -323,7 +327,8 @@ void tellNoZenity() {
   const std::vector<std::vector<std::string>> ways = {
       {"notify-send", "--urgency=critical", "--icon=dialog-error", "Tintgrove", text},
       {"kdialog", "--title", "Tintgrove", "--error", text},
-      {"xmessage", "-center", "Tintgrove: " + text},
+      // xmessage neither wraps nor widens past the screen: lines of their own.
+      {"xmessage", "-center", "-title", "Tintgrove", kNoZenityLines},
   };
   for (const auto& way : ways) {
     const std::string program = findOnPath(way.front().c_str());

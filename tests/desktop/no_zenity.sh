@@ -59,7 +59,9 @@ expect_failed_run() { # the exit code, the terminal's line, nothing written
 
 notify=(--urgency=critical --icon=dialog-error Tintgrove "$text")
 kdialog=(--title Tintgrove --error "$text")
-xmessage=(-center "Tintgrove: $text")
+xmessage=(-center -title Tintgrove "Tintgrove cannot show its dialogs:
+zenity is not installed.
+Install the zenity package, or run tintgrove in a terminal.")
 
 # The desktop entry with no file, its action, and files dropped on it.
 for arguments in "--desktop" "--desktop --srgb" "--desktop $data/sunset.json"; do
