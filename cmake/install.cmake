@@ -118,8 +118,6 @@ else()
           DESTINATION ${CMAKE_INSTALL_DATADIR}/tintgrove/examples)
   install(FILES ${tintgrove_packaging}/tintgrove.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${tintgrove_packaging}/tintgrove-mime.xml
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME tintgrove.xml)
   install(FILES ${tintgrove_generated}/tintgrove.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${tintgrove_packaging}/lintian-overrides
@@ -159,9 +157,11 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_RELEASE ${TINTGROVE_DEB_RELEASE})
   # What the program needs at run time, as dpkg-shlibdeps finds it in the
-  # binary. The dialogs need zenity, rendering the result needs POV-Ray.
+  # binary. The desktop's dialogs need zenity (without it the menu entry can
+  # only say that it is missing); rendering the result needs POV-Ray.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "zenity, povray")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zenity")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "povray")
 endif()
 set(CPACK_TINTGROVE_CONFIGURED_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_project.cmake)

@@ -56,15 +56,17 @@ class FakeDialogs : public Dialogs {
     requests.push_back(request);
     return answer_;
   }
-  bool showNotice(TextView title, TextView text, bool warning) override {
+  bool showNotice(TextView title, TextView text, NoticeKind kind) override {
     titles.emplace_back(title);
     notices.emplace_back(text);
-    warnings.push_back(warning);
+    kinds.push_back(kind);
+    warnings.push_back(kind != NoticeKind::plain);
     return noticeReachesUser;
   }
   std::vector<FileRequest> requests;
   std::vector<Text> titles, notices;
-  std::vector<bool> warnings;
+  std::vector<NoticeKind> kinds;
+  std::vector<bool> warnings;  // shown with an icon, warning or error
   bool noticeReachesUser = true;
 
  private:

@@ -1,5 +1,6 @@
 #include "run/command_line.h"
 
+#include "run/usage.h"
 #include "tintgrove_version.h"
 
 namespace tintgrove {
@@ -18,10 +19,13 @@ Invocation parse(const ArgumentList& arguments, std::vector<Text>* files) {
     Text argument = arguments.at(i);
     if (options && argument == u"--") {
       options = false;
+    } else if (options && isPlatformHelpOption(argument)) {
+      invocation.action = Invocation::Action::help;
+      return invocation;
     } else if (!options || !isOption(argument)) {
       anyFile = true;
       if (files != nullptr) files->push_back(std::move(argument));
-    } else if (argument == u"--help") {
+    } else if (argument == u"--help" || argument == u"-h") {
       invocation.action = Invocation::Action::help;
       return invocation;
     } else if (argument == u"--version") {

@@ -23,7 +23,9 @@ TEST(CommandLineTest, ArgumentsSayWhatToDo) {
       {{u"--help"}, Action::help, false, {}, u""},
       {{u"a.json", u"--version"}, Action::version, false, {u"a.json"}, u""},
       {{u"--colour"}, Action::unknownOption, false, {}, u"--colour"},
-      {{u"-h"}, Action::unknownOption, false, {}, u"-h"},
+      {{u"-h"}, Action::help, false, {}, u""},
+      {{u"a.json", u"-h", u"b.json"}, Action::help, false, {u"a.json"}, u""},
+      {{u"-H"}, Action::unknownOption, false, {}, u"-H"},
       {{u"a.json", u"-x"}, Action::unknownOption, false, {u"a.json"}, u"-x"},
       // "--" ends the options; "-" alone is a name.
       {{u"--", u"-x.json", u"--help"}, Action::convert, false, {u"-x.json", u"--help"}, u""},

@@ -12,12 +12,21 @@ namespace tintgrove {
 namespace {
 
 constexpr char16_t kDialogTitle[] = u"Open .json file - v.02";
+// The srgb action and shortcut say in the dialog what they convert for.
+constexpr char16_t kSrgbDialogTitle[] = u"Open .json file - v.02 (for assumed_gamma 1.0)";
 constexpr char16_t kDefaultPath[] = u"C:\\file.json";
 constexpr char16_t kFilter[] = u"json (*.json)|*.json";
 constexpr char16_t kNoticeTitle[] = u"Info:";
 constexpr char16_t kCancelText[] = u"canceled";
 // More summaries than this in one message box would not fit on a screen.
 constexpr std::size_t kSummariesShown = 8;
+
+// A failure (no include) looks like one; a written include with a warning
+// line keeps the warning's look.
+NoticeKind kindOf(const Summary& summary) {
+  if (summary.exitCode != 0) return NoticeKind::error;
+  return summary.warning ? NoticeKind::warning : NoticeKind::plain;
+}
 
 }  // namespace
 
@@ -77,15 +86,18 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
 }
 
 int askAndConvert(Dialogs& dialogs, const TableFolders& tableFolders, ColorMode mode) {
-  const Text chosenPath = dialogs.askForFile({kDialogTitle, kFilter, kDefaultPath});
+  const Text chosenPath =
+      dialogs.askForFile({mode.srgb ? kSrgbDialogTitle : kDialogTitle, kFilter, kDefaultPath});
 
   // The table is read before the cancel test and stays open until the run
   // ends with this function.
   const TableFile table = openTable(tableFolders);
 
-  if (chosenPath.empty()) return dialogs.showNotice(kNoticeTitle, kCancelText, false) ? 0 : 1;
+  if (chosenPath.empty()) {
+    return dialogs.showNotice(kNoticeTitle, kCancelText, NoticeKind::plain) ? 0 : 1;
+  }
   const Summary summary = summarize(convertGradient(chosenPath, table, mode));
-  if (!dialogs.showNotice(kNoticeTitle, summary.text, summary.warning)) return 1;
+  if (!dialogs.showNotice(kNoticeTitle, summary.text, kindOf(summary))) return 1;
   return summary.exitCode;
 }
 
@@ -112,13 +124,13 @@ int convertFiles(Dialogs& dialogs, const NextFile& nextFile, bool oneNotice,
     if (summary.exitCode != 0) exitCode = 1;
     if (oneNotice) {
       all.add(summary);
-    } else if (!dialogs.showNotice(kNoticeTitle, summary.text, summary.warning)) {
+    } else if (!dialogs.showNotice(kNoticeTitle, summary.text, kindOf(summary))) {
       exitCode = 1;
     }
   }
   if (oneNotice) {
     const Summary notice = all.notice();
-    if (!dialogs.showNotice(kNoticeTitle, notice.text, notice.warning)) exitCode = 1;
+    if (!dialogs.showNotice(kNoticeTitle, notice.text, kindOf(notice))) exitCode = 1;
   }
   return exitCode;
 }

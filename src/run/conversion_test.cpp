@@ -52,6 +52,23 @@ TEST_F(ConversionRunTest, AsksWithTheFixedRequest) {
   EXPECT_EQ(dialogs.requests[0].title, u"Open .json file - v.02");
   EXPECT_EQ(dialogs.requests[0].filter, u"json (*.json)|*.json");
   EXPECT_EQ(dialogs.requests[0].defaultPath, u"C:\\file.json");
+
+  // The srgb mode says in the title what it converts for; opacity alone
+  // keeps the default title.
+  struct Mode {
+    ColorMode mode;
+    const char16_t* title;
+  };
+  for (const Mode& m : {Mode{{true, false}, u"Open .json file - v.02 (for assumed_gamma 1.0)"},
+                        Mode{{true, true}, u"Open .json file - v.02 (for assumed_gamma 1.0)"},
+                        Mode{{false, true}, u"Open .json file - v.02"}}) {
+    FakeDialogs asked(u"");
+    askAndConvert(asked, here_, m.mode);
+    ASSERT_EQ(asked.requests.size(), 1u);
+    EXPECT_EQ(asked.requests[0].title, m.title);
+    EXPECT_EQ(asked.requests[0].filter, u"json (*.json)|*.json");
+    EXPECT_EQ(asked.kinds, std::vector<NoticeKind>{NoticeKind::plain});
+  }
 }
 
 TEST_F(ConversionRunTest, ConvertsAndSummarises) {
@@ -79,9 +96,9 @@ TEST_F(ConversionRunTest, CancelLoadsTheTableFirstAndWritesNothing) {
 TEST_F(ConversionRunTest, CancelStillLoadsAndSharesTheTable) {
   struct Watching : FakeDialogs {
     explicit Watching(Text table) : FakeDialogs(u""), table(std::move(table)) {}
-    bool showNotice(TextView title, TextView text, bool warning) override {
+    bool showNotice(TextView title, TextView text, NoticeKind kind) override {
       tableShared = LineFile::openForReading(table).isOpen();
-      return FakeDialogs::showNotice(title, text, warning);
+      return FakeDialogs::showNotice(title, text, kind);
     }
     Text table;
     bool tableShared = false;
@@ -352,6 +369,7 @@ TEST_F(ConversionRunTest, FilesAreConvertedInOrderWithoutAsking) {
   EXPECT_TRUE(each.requests.empty());
   EXPECT_EQ(each.notices, (std::vector<Text>{sunset, missing}));
   EXPECT_EQ(each.warnings, (std::vector<bool>{false, true}));
+  EXPECT_EQ(each.kinds, (std::vector<NoticeKind>{NoticeKind::plain, NoticeKind::error}));
   EXPECT_NE(test::readBytes(folder_.file("sunset.inc")).find("#declare sunset = "),
             std::string::npos);
 
@@ -360,10 +378,12 @@ TEST_F(ConversionRunTest, FilesAreConvertedInOrderWithoutAsking) {
   const Text banner = u"Tintgrove 0.2  orlavex 03.20.2026\r";
   EXPECT_EQ(one.notices, std::vector<Text>{sunset + u"\r" + missing.substr(banner.size())});
   EXPECT_EQ(one.warnings, std::vector<bool>{true});
+  EXPECT_EQ(one.kinds, std::vector<NoticeKind>{NoticeKind::error});
 
   FakeDialogs good(u"not asked");
   EXPECT_EQ(convertFiles(good, {files[0]}, true, here_), 0);
   EXPECT_EQ(good.warnings, std::vector<bool>{false});
+  EXPECT_EQ(good.kinds, std::vector<NoticeKind>{NoticeKind::plain});
 }
 
 // Files that come one at a time, as the arguments are walked: each is
@@ -396,13 +416,27 @@ TEST_F(ConversionRunTest, EachFileIsDoneBeforeTheNextIsTaken) {
 }
 
 // A written include with a warning line shows the warning icon, in a box of
-// its own and in one for several files; the run still exits 0.
-TEST_F(ConversionRunTest, WarningLinesShowTheWarningIcon) {
+// its own and in one for several files; the run still exits 0. A failure
+// shows the error icon, also in one box with warnings, and a chosen file
+// that is not converted too.
+TEST_F(ConversionRunTest, WarningLinesShowTheWarningIconAndFailuresTheErrorIcon) {
+  using enum NoticeKind;
   test::writeBytes(folder_.file("sunset.json"), kSunset);
   test::writeBytes(folder_.file("bad.json"), "    \"color\": \"#GG0000\",\r\n");
   FakeDialogs chosen(folder_.text("bad.json"));
   EXPECT_EQ(askAndConvert(chosen, here_), 0);
   EXPECT_EQ(chosen.warnings, std::vector<bool>{true});
+  EXPECT_EQ(chosen.kinds, std::vector<NoticeKind>{warning});
+  FakeDialogs missing(folder_.text("missing.json"));
+  EXPECT_EQ(askAndConvert(missing, here_), 1);
+  EXPECT_EQ(missing.kinds, std::vector<NoticeKind>{error});
+  const std::vector<Text> mixed = {folder_.text("bad.json"), folder_.text("missing.json")};
+  FakeDialogs mixedOne(u"not asked");
+  EXPECT_EQ(convertFiles(mixedOne, mixed, true, here_), 1);
+  EXPECT_EQ(mixedOne.kinds, std::vector<NoticeKind>{error});
+  FakeDialogs mixedEach(u"not asked");
+  EXPECT_EQ(convertFiles(mixedEach, mixed, false, here_), 1);
+  EXPECT_EQ(mixedEach.kinds, (std::vector<NoticeKind>{warning, error}));
   FakeDialogs good(folder_.text("sunset.json"));
   EXPECT_EQ(askAndConvert(good, here_), 0);
   EXPECT_EQ(good.warnings, std::vector<bool>{false});
@@ -411,9 +445,11 @@ TEST_F(ConversionRunTest, WarningLinesShowTheWarningIcon) {
   FakeDialogs each(u"not asked");
   EXPECT_EQ(convertFiles(each, files, false, here_), 0);
   EXPECT_EQ(each.warnings, (std::vector<bool>{false, true}));
+  EXPECT_EQ(each.kinds, (std::vector<NoticeKind>{plain, warning}));
   FakeDialogs one(u"not asked");
   EXPECT_EQ(convertFiles(one, files, true, here_), 0);
   EXPECT_EQ(one.warnings, std::vector<bool>{true});
+  EXPECT_EQ(one.kinds, std::vector<NoticeKind>{warning});
 }
 
 // hex-bin.txt is looked for in the working folder, then in each other folder
@@ -469,7 +505,7 @@ TEST_F(ConversionRunTest, TheTableIsLookedForInEachFolderInTurn) {
 }
 
 // One box shows the first eight summaries; the rest are counted, and a
-// failure among them alone still makes the box a warning and the exit code 1.
+// failure among them alone still makes the box an error and the exit code 1.
 TEST_F(ConversionRunTest, OneBoxCountsTheFilesPastTheEighth) {
   test::writeBytes(folder_.file("sunset.json"), kSunset);
   std::vector<Text> files(8, folder_.text("sunset.json"));
@@ -483,6 +519,7 @@ TEST_F(ConversionRunTest, OneBoxCountsTheFilesPastTheEighth) {
   expected += u"\rand 2 more files, 1 of them not converted\r";
   EXPECT_EQ(one.notices[0], expected);
   EXPECT_EQ(one.warnings, std::vector<bool>{true});
+  EXPECT_EQ(one.kinds, std::vector<NoticeKind>{NoticeKind::error});
 }
 
 // Files given as arguments, all converted, but the notice lost: the run must

@@ -171,7 +171,7 @@ class TerminalDialogs : public Dialogs {
     }
   }
 
-  bool showNotice(TextView, TextView text, bool) override {
+  bool showNotice(TextView, TextView text, NoticeKind) override {
     std::string lines = noticeLines(text);
     if (lines.empty() || lines.back() != '\n') lines += '\n';
     // Straight to the descriptor: a stream would keep a failure to itself.
@@ -270,17 +270,20 @@ class ZenityDialogs : public Dialogs {
     return utf8ToText(path);
   }
 
-  bool showNotice(TextView title, TextView text, bool warning) override {
+  bool showNotice(TextView title, TextView text, NoticeKind kind) override {
+    const char* const look = kind == NoticeKind::error     ? "--error"
+                             : kind == NoticeKind::warning ? "--warning"
+                                                           : "--info";
     // Without markup zenity shows the text as it is: no entities, no
     // backslash escapes, so a file name needs no quoting.
     const ProcessResult finished = runProcess(
-        zenity_, {"zenity", warning ? "--warning" : "--info", "--title=" + shownUtf8(title),
+        zenity_, {"zenity", look, "--title=" + shownUtf8(title),
                   "--no-markup", "--text=" + shownUtf8(noticeText(text))},
         kProgramOutputLimit);
     // The outcome must not be lost when the desktop dialog fails.
     if (!dialogFailed(finished)) return true;
     reportFailure(finished);
-    return terminal_.showNotice(title, text, warning);
+    return terminal_.showNotice(title, text, kind);
   }
 
  private:
@@ -307,14 +310,47 @@ bool hasDisplay() {
   return false;
 }
 
+constexpr char kNoZenity[] =
+    "Tintgrove cannot show its dialogs: zenity is not installed. Install the zenity "
+    "package, or run tintgrove in a terminal.";
+constexpr char kNoZenityLines[] =
+    "Tintgrove cannot show its dialogs:\n"
+    "zenity is not installed.\n"
+    "Install the zenity package, or run tintgrove in a terminal.";
+
+// A desktop without zenity must not leave the user with nothing on screen:
+// the terminal, if anyone reads it, and the first of the desktop's other
+// ways to tell that works.
+void tellNoZenity() {
+  std::cerr << "tintgrove: " << kNoZenity << "\n" << std::flush;
+  const std::string text = kNoZenity;
+  const std::vector<std::vector<std::string>> ways = {
+      {"notify-send", "--urgency=critical", "--icon=dialog-error", "Tintgrove", text},
+      {"kdialog", "--title", "Tintgrove", "--error", text},
+      // xmessage neither wraps nor widens past the screen: lines of their own.
+      {"xmessage", "-center", "-title", "Tintgrove", kNoZenityLines},
+  };
+  for (const auto& way : ways) {
+    const std::string program = findOnPath(way.front().c_str());
+    if (program.empty()) continue;
+    const ProcessResult finished = runProcess(program, way, kProgramOutputLimit);
+    if (finished.ran && finished.status == 0) return;
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<Dialogs> makePlatformDialogs(Surface surface) {
-  if (surface != Surface::terminal && hasDisplay()) {
-    std::string zenity = findOnPath("zenity");
-    if (!zenity.empty()) return std::make_unique<ZenityDialogs>(std::move(zenity));
+  if (surface == Surface::terminal || !hasDisplay()) return std::make_unique<TerminalDialogs>();
+  std::string zenity = findOnPath("zenity");
+  if (!zenity.empty()) return std::make_unique<ZenityDialogs>(std::move(zenity));
+  // Someone typed the command: the prompt there does the dialog's job.
+  if (surface == Surface::automatic && ::isatty(STDIN_FILENO) == 1) {
+    std::cerr << "tintgrove: zenity is not installed; asking here\n" << std::flush;
+    return std::make_unique<TerminalDialogs>();
   }
-  return std::make_unique<TerminalDialogs>();
+  tellNoZenity();
+  return nullptr;
 }
 
 }  // namespace tintgrove

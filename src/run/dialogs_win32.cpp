@@ -88,10 +88,13 @@ class Win32Dialogs : public Dialogs {
     return fromWide(file.data());
   }
 
-  bool showNotice(TextView title, TextView text, bool warning) override {
+  bool showNotice(TextView title, TextView text, NoticeKind kind) override {
+    const UINT icon = kind == NoticeKind::error     ? MB_ICONERROR
+                      : kind == NoticeKind::warning ? MB_ICONWARNING
+                                                    : 0;
     // Zero only when the box could not be shown.
     return ::MessageBoxW(ownerWindow(), wide(text).c_str(), wide(title).c_str(),
-                         warning ? MB_OK | MB_ICONWARNING : MB_OK) != 0;
+                         MB_OK | icon) != 0;
   }
 };
 

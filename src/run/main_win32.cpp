@@ -48,13 +48,13 @@ class SplitCommandLine {
 };
 
 // A GUI program has no console to write to: help and errors go to a box.
-int tell(tintgrove::TextView text, bool warning, int exitCode) {
+int tell(tintgrove::TextView text, tintgrove::NoticeKind kind, int exitCode) {
   tintgrove::Text lines(text);
   for (char16_t& c : lines) {
     if (c == u'\n') c = u'\r';
   }
   auto dialogs = tintgrove::makePlatformDialogs(tintgrove::Surface::desktop);
-  dialogs->showNotice(u"Tintgrove", lines, warning);
+  if (dialogs) dialogs->showNotice(u"Tintgrove", lines, kind);
   return exitCode;
 }
 
@@ -65,13 +65,13 @@ int start() {
   Invocation invocation = parseOptions(arguments);
   switch (invocation.action) {
     case Invocation::Action::help:
-      return tell(usageText(), false, 0);
+      return tell(usageText(), NoticeKind::plain, 0);
     case Invocation::Action::version:
-      return tell(versionText(), false, 0);
+      return tell(versionText(), NoticeKind::plain, 0);
     case Invocation::Action::unknownOption:
       return tell(u"tintgrove: unknown option " + invocation.unknownOption +
                       u" (tintgrove --help lists the options)",
-                  true, 2);
+                  NoticeKind::error, 2);
     case Invocation::Action::convert:
     case Invocation::Action::ask:
       break;

@@ -9,7 +9,11 @@ namespace tintgrove {
 int convertAsInvoked(const Invocation& invocation, const ArgumentList& arguments,
                      const TableFolders& tableFolders) {
   if (invocation.action != Invocation::Action::convert) {
-    auto dialogs = makePlatformDialogs(Surface::automatic);
+    // The desktop's launcher and its actions, with no file dropped on them,
+    // ask on the desktop or not at all.
+    auto dialogs =
+        makePlatformDialogs(invocation.desktop ? Surface::desktop : Surface::automatic);
+    if (!dialogs) return 1;
     return askAndConvert(*dialogs, tableFolders, invocation.colorMode);
   }
   FileArguments files(arguments);
@@ -21,6 +25,8 @@ int convertAsInvoked(const Invocation& invocation, const ArgumentList& arguments
   };
   auto dialogs =
       makePlatformDialogs(invocation.desktop ? Surface::desktop : Surface::terminal);
+  // Nothing is converted that nobody would hear of.
+  if (!dialogs) return 1;
   return convertFiles(*dialogs, nextFile, invocation.desktop, tableFolders,
                       invocation.colorMode);
 }

@@ -12,8 +12,9 @@ namespace tintgrove {
 struct Summary {
   Text text;  // lines ended by a lone CR
   int exitCode = 0;
-  // Shown with the warning icon: a failure, or an include written with a
-  // warning line (codes not found, too many colours) that still exits 0.
+  // Shown with an icon: a failure (exit code 1) with the error icon, an
+  // include written with a warning line (codes not found, too many colours),
+  // which still exits 0, with the warning icon.
   bool warning = false;
 };
 

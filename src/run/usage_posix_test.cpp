@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "run/command_line.h"
 #include "run/usage.h"
 #include "test_support.h"
 
@@ -44,7 +45,7 @@ TEST(UsagePosixTest, EveryOptionOnOneLineAndTheExitStatus) {
       EXPECT_NE(lines[i + 1].rfind("    ", 0), 0u) << lines[i + 1];
     }
   }
-  const std::vector<std::string> names = {"--desktop", "--help", "--version",
+  const std::vector<std::string> names = {"--desktop", "-h, --help", "--version",
                                           "--srgb",    "--opacity", "--"};
   ASSERT_EQ(options.size(), names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -59,8 +60,33 @@ TEST(UsagePosixTest, EveryOptionOnOneLineAndTheExitStatus) {
   while (status < lines.size() && lines[status] != "Exit status:") ++status;
   ASSERT_EQ(lines.size(), status + 4);
   EXPECT_EQ(lines[status + 1], " 0  every include written, or the dialog cancelled");
-  EXPECT_EQ(lines[status + 2], " 1  a file not converted, or the summary not shown");
+  EXPECT_EQ(lines[status + 2],
+            " 1  a file not converted, the summary not shown, or no dialog to show");
   EXPECT_EQ(lines[status + 3], " 2  bad usage");
+}
+
+// What is read and the two modes, with the menu entries that convert in
+// each.
+TEST(UsagePosixTest, SaysWhatIsReadAndNamesBothModesAndTheirMenuEntries) {
+  const std::string text = test::shown(usageText());
+  std::string joined;  // the lines as one text, for phrases that wrap
+  for (const char c : text) joined.push_back(c == '\n' ? ' ' : c);
+  for (const char* wanted :
+       {"the gradient editor's layout", "as JSON in any other layout",
+        "for scenes with assumed_gamma 2.2", "--srgb, for scenes with assumed_gamma 1.0",
+        "\"Tintgrove\" converts in the default mode",
+        "\"Convert for assumed_gamma 1.0\" with --srgb"}) {
+    EXPECT_NE(joined.find(wanted), std::string::npos) << wanted;
+  }
+}
+
+// "/?" is a file here, in the root folder; -h asks for the help.
+TEST(UsagePosixTest, OnlyTheDashSpellingsAskForTheHelp) {
+  EXPECT_FALSE(isPlatformHelpOption(u"/?"));
+  const Invocation slash = parseCommandLine({u"/?"});
+  EXPECT_EQ(slash.action, Invocation::Action::convert);
+  EXPECT_EQ(slash.files, std::vector<Text>{u"/?"});
+  EXPECT_EQ(parseCommandLine({u"-h"}).action, Invocation::Action::help);
 }
 
 }  // namespace

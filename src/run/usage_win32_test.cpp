@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "run/command_line.h"
 #include "run/usage.h"
 #include "test_support.h"
 
@@ -17,7 +18,8 @@ TEST(UsageWin32Test, SaysOnlyWhatAppliesOnWindows) {
         "opened with it from Explorer", "given on the command line",
         "looked for in the working folder, then in the program's folder",
         "\n--srgb: write srgb colours, for scenes with assumed_gamma 1.0\n",
-        "\n--opacity: write each stop's opacity as transmit (rgbt/srgbt)\n", "\n--help: ",
+        "\n--opacity: write each stop's opacity as transmit (rgbt/srgbt)\n",
+        "\n--help or /?: ",
         "\n--version: ", "\n--: "}) {
     EXPECT_NE(text.find(wanted), std::string::npos) << wanted;
   }
@@ -36,6 +38,32 @@ TEST(UsageWin32Test, SaysOnlyWhatAppliesOnWindows) {
     }
     start = end == std::string::npos ? text.size() : end + 1;
   }
+}
+
+// What is read and the two modes, with the shortcuts that convert in each.
+TEST(UsageWin32Test, SaysWhatIsReadAndNamesBothModesAndTheirShortcuts) {
+  const std::string text = test::shown(usageText());
+  for (const char* wanted :
+       {"the gradient editor's layout", "as JSON in any other layout",
+        "for scenes with assumed_gamma 2.2 (the shortcut \"Tintgrove\")",
+        "for scenes with assumed_gamma 1.0 (the shortcut \"Tintgrove for assumed_gamma 1.0\""}) {
+    EXPECT_NE(text.find(wanted), std::string::npos) << wanted;
+  }
+}
+
+// Windows' own way of asking for the help, wherever an option may stand;
+// after "--" it is a name like any other (one no file can have).
+TEST(UsageWin32Test, SlashQuestionMarkAsksForTheHelp) {
+  using Action = Invocation::Action;
+  EXPECT_TRUE(isPlatformHelpOption(u"/?"));
+  EXPECT_FALSE(isPlatformHelpOption(u"/h"));
+  EXPECT_FALSE(isPlatformHelpOption(u"?"));
+  EXPECT_EQ(parseCommandLine({u"/?"}).action, Action::help);
+  EXPECT_EQ(parseCommandLine({u"a.json", u"/?"}).action, Action::help);
+  EXPECT_EQ(parseCommandLine({u"-h"}).action, Action::help);
+  const Invocation named = parseCommandLine({u"--", u"/?"});
+  EXPECT_EQ(named.action, Action::convert);
+  EXPECT_EQ(named.files, std::vector<Text>{u"/?"});
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ fail() { echo "FAIL $case: $*"; failures=$((failures + 1)); }
 banner="Tintgrove 0.2  orlavex 03.20.2026"
 selection=("$work/bin/zenity" --file-selection "--title=Open .json file - v.02"
            "--file-filter=json (*.json) | *.[jJ][sS][oO][nN]" "--filename=$data/file.json")
-# info TEXT [KIND]: the call of a notice; a failure is a --warning.
+# info TEXT [KIND]: the call of a notice: --info, --warning for a written
+# include with a warning line, --error for a failure.
 info() { printf '%s\0' "$work/bin/zenity" "--${2:-info}" --title=Info: --no-markup "--text=$1"; }
 
 # start CASE: a fresh record and no answers.
@@ -170,7 +171,7 @@ answer status 0
 answer path "$data/mi\ss&<b>.json"
 launch :7 "" ""
 expect_code 1
-expect_info 2 "$banner"$'\n'"mi\\ss&<b>.inc not created "$'\n'"0 colors in gradient"$'\n'"cannot open $data/mi\\ss&<b>.json: not found"$'\n' warning
+expect_info 2 "$banner"$'\n'"mi\\ss&<b>.inc not created "$'\n'"0 colors in gradient"$'\n'"cannot open $data/mi\\ss&<b>.json: not found"$'\n' error
 
 # zenity cannot reach the display: it says so and ends with status 1, which
 # alone would read as a cancel. The run goes on in the terminal.
@@ -220,15 +221,32 @@ expect_calls 0
 expect_stdout "$banner"$'\n'"sunset.inc created "$'\n'"2 colors in gradient"$'\n'"$banner"$'\n'"second.inc created "$'\n'"2 colors in gradient"
 
 # Started from the desktop (the launcher passes --desktop): one box for the
-# whole run, nothing asked, a warning when a file was not converted.
+# whole run, nothing asked, an error when a file was not converted.
 start "files from the desktop"
 (cd "$data" && DISPLAY=:7 timeout 20 "$bin" --desktop "$data/sunset.json" "$data/none.json" \
    </dev/null >"$work/stdout" 2>"$work/stderr")
 code=$?
 expect_code 1
 expect_calls 1
-expect_info 1 "$banner"$'\n'"sunset.inc created "$'\n'"2 colors in gradient"$'\n'$'\n'"none.inc not created "$'\n'"0 colors in gradient"$'\n'"cannot open $data/none.json: not found"$'\n' warning
+expect_info 1 "$banner"$'\n'"sunset.inc created "$'\n'"2 colors in gradient"$'\n'$'\n'"none.inc not created "$'\n'"0 colors in gradient"$'\n'"cannot open $data/none.json: not found"$'\n' error
 expect_stdout ""
+
+# The srgb action, with no file dropped on it: the dialog says what it
+# converts for.
+start "the srgb action asks"
+rm -f "$data/sunset.inc"
+answer status 0
+answer path "$data/sunset.json"
+(cd "$data" && DISPLAY=:7 timeout 20 "$bin" --desktop --srgb </dev/null \
+   >"$work/stdout" 2>"$work/stderr")
+code=$?
+expect_code 0
+expect_calls 2
+expect_call 1 "$work/bin/zenity" --file-selection \
+  "--title=Open .json file - v.02 (for assumed_gamma 1.0)" \
+  "--file-filter=json (*.json) | *.[jJ][sS][oO][nN]" "--filename=$data/file.json"
+expect_info 2 "$banner"$'\n'"sunset.inc created "$'\n'"2 colors in gradient"$'\n'"colors written as srgb"$'\n'
+grep -q '   srgb <' "$data/sunset.inc" || fail "no srgb entry"
 
 [ "$failures" = 0 ] && echo "zenity stand-in: all cases passed"
 exit "$failures"

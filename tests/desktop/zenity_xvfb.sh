@@ -15,7 +15,7 @@ cleanup() {
 }
 trap cleanup EXIT
 failures=0
-rm -rf "$shots"  # only this run's screenshots
+rm -rf "$shots"  # only this run's screenshots (and pictures of the boxes)
 fail() {
   echo "FAIL $case: $*"
   failures=$((failures + 1))
@@ -105,12 +105,21 @@ choose() {
   keys key Return
 }
 
-# read_notice FILE: waits for the notice, copies its text into FILE through
-# the primary selection (the label is selectable) and closes it with OK.
+# read_notice FILE [ICON]: waits for the notice, copies its text into FILE
+# through the primary selection (the label is selectable) and closes it with
+# OK. With ICON, the box must show that icon (box_icon.sh: error, warning or
+# none); a picture of it stays in the screenshots' folder.
 read_notice() {
-  local id
+  local id icon picture
   if ! id=$(wait_window '^Info:$'); then
     fail "no window titled Info:"; return 1
+  fi
+  if [ -n "${2:-}" ]; then
+    mkdir -p "$shots"
+    picture="$shots/box-$(printf '%s' "$case" | tr -c 'a-z0-9' '_').png"
+    timeout 10 import -window "$id" "$picture" 2>/dev/null
+    icon=$(bash "$root/tests/desktop/box_icon.sh" "$picture")
+    [ "$icon" = "$2" ] || fail "the box shows icon '$icon', want $2 (see $picture)"
   fi
   keys windowfocus --sync "$id"
   : >"$1"
@@ -130,7 +139,7 @@ banner="Tintgrove 0.2  orlavex 03.20.2026"
 case="a chosen file"
 start_program
 choose "$work/sunset.json"
-read_notice "$tmp/notice"
+read_notice "$tmp/notice" none
 finish_program
 [ "$code" = 0 ] || fail "exit code $code, want 0"
 cmp -s "$work/sunset.inc" "$fixtures/sunset.inc" || fail "include bytes"
@@ -151,17 +160,28 @@ finish_program
 printf '%s\n' "$banner" "$name.inc created " "2 colors in gradient" "declared as a_b__i_x" |
   cmp -s - "$tmp/notice" || { fail "notice text"; od -c "$tmp/notice" | head; }
 
-# Files given by the desktop launcher: no file selection, one warning box
-# with both summaries.
+# Files given by the desktop launcher: no file selection, one box with both
+# summaries, the error icon since one was not converted.
 case="files from the desktop"
 cp "$work/sunset.json" "$work/second.json"
 start_program --desktop "$work/second.json" "$work/none.json"
-read_notice "$tmp/notice"
+read_notice "$tmp/notice" error
 finish_program
 [ "$code" = 1 ] || fail "exit code $code, want 1"
 [ -e "$work/second.inc" ] || fail "no include file"
 printf '%s\n' "$banner" "second.inc created " "2 colors in gradient" "" \
   "none.inc not created " "0 colors in gradient" "cannot open $work/none.json: not found" |
+  cmp -s - "$tmp/notice" || { fail "notice text"; od -c "$tmp/notice" | head -20; }
+
+# A created include with a warning line: the warning icon, exit code 0.
+case="a warning"
+printf '    "color": "#GG0000",\r\n' >"$work/odd.json"
+start_program --desktop "$work/odd.json"
+read_notice "$tmp/notice" warning
+finish_program
+[ "$code" = 0 ] || fail "exit code $code, want 0"
+printf '%s\n' "$banner" "odd.inc created " "1 colors in gradient" \
+  "1 color codes not found in hex-bin.txt" |
   cmp -s - "$tmp/notice" || { fail "notice text"; od -c "$tmp/notice" | head -20; }
 
 # A file name that is not UTF-8: zenity takes only UTF-8 text, so the box

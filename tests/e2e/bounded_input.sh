@@ -287,7 +287,7 @@ for entry in "65536 exit-first" "65537 "; do
   DISPLAY=:7 launch
   if [ "$size" = 65536 ]; then
     expect_code 1
-    cmp -s "$work/args-info" <(printf '%s\0' "$work/bin/zenity" --warning --title=Info: --no-markup \
+    cmp -s "$work/args-info" <(printf '%s\0' "$work/bin/zenity" --error --title=Info: --no-markup \
         "--text=$banner"$'\n'"nowhere.inc not created "$'\n'"0 colors in gradient"$'\n'"cannot open $path: name too long"$'\n') ||
       fail "the notice does not name the whole path"
   else

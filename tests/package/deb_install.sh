@@ -25,7 +25,6 @@ expected_files=(
   /usr/share/tintgrove/examples/ocean.json
   /usr/share/tintgrove/examples/sunset.json
   /usr/share/applications/tintgrove.desktop
-  /usr/share/mime/packages/tintgrove.xml
   /usr/share/man/man1/tintgrove.1.gz
   /usr/share/doc/tintgrove/copyright
   /usr/share/doc/tintgrove/changelog.Debian.gz
@@ -64,7 +63,7 @@ installed() {
 }
 
 # --- install ---------------------------------------------------------------
-bash "$root/tests/package/json_default.sh" before "$work/json" || fail "json default, before"
+bash "$root/tests/package/json_default.sh" before "$work/json" "$root" || fail "json default, before"
 dpkg_retry -i "$deb" || { echo "FAIL dpkg -i $deb"; exit 1; }
 installed || { echo "FAIL tintgrove not installed after dpkg -i"; exit 1; }
 
@@ -91,6 +90,9 @@ readelf -d /usr/bin/tintgrove 2>&1 | grep -q 'NEEDED.*libc\.so' ||
   fail "/usr/bin/tintgrove is not linked against the shared C library"
 depends=$(dpkg-query -W -f='${Depends}' tintgrove)
 grep -qE "(^|, )libc6( |,|\$)" <<<"$depends" || fail "Depends lacks libc6: $depends"
+# The dialogs: apt installs zenity with the package unless told not to.
+recommends=$(dpkg-query -W -f='${Recommends}' tintgrove)
+grep -qE "(^|, )zenity( |,|\$)" <<<"$recommends" || fail "Recommends lacks zenity: '$recommends'"
 
 # The licence, as Debian reads it, holds the text of LICENSE.
 copyright=/usr/share/doc/tintgrove/copyright
@@ -102,17 +104,17 @@ zcat /usr/share/doc/tintgrove/changelog.Debian.gz | head -n1 |
   grep -qF "tintgrove ($(dpkg-query -W -f='${Version}' tintgrove))" ||
   fail "changelog.Debian.gz does not start with the package's version"
 
-# The desktop entry: valid, offered for the gradient type of its own (never
-# application/json), starts the program in desktop mode with the chosen
-# files, and its action converts for assumed_gamma 1.0.
+# The desktop entry: valid, claims no file type (so that it becomes the
+# default for none), starts the program in desktop mode with the files
+# dropped on it, and its action converts for assumed_gamma 1.0.
 desktop=/usr/share/applications/tintgrove.desktop
 validation=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $validation"
-for line in 'Exec=tintgrove --desktop %F' 'MimeType=application/x-color-gradient+json;' \
+for line in 'Exec=tintgrove --desktop %F' \
             'Icon=tintgrove' 'Type=Application' 'Actions=srgb;' \
             '[Desktop Action srgb]' 'Exec=tintgrove --desktop --srgb %F'; do
   grep -qxF "$line" "$desktop" || fail "desktop entry lacks '$line'"
 done
-grep -q 'application/json' "$desktop" && fail "desktop entry claims application/json"
+grep -q '^MimeType' "$desktop" && fail "desktop entry claims a file type"
 bash "$root/tests/package/json_default.sh" after "$work/json" "$root" || fail "json default, after"
 
 # The man page: found by name, rendered without warnings, with its sections
@@ -127,9 +129,22 @@ done
 grep -q '/usr/share/tintgrove/' <<<"$page" || fail "man page does not name /usr/share/tintgrove/"
 grep -q '0\.004' <<<"$page" && grep -q '0\.998' <<<"$page" ||
   fail "man page does not give the colour rule's ends (0.004, 0.998)"
-for option in --desktop --srgb --opacity --help --version --; do
+for option in --desktop --srgb --opacity '-h, --help' --version --; do
   grep -qE "^ +$option( |\$)" <<<"$page" || fail "man page does not describe $option"
 done
+# Which files it reads, and both modes with the menu entries for each.
+# (One line, without the hyphens man puts where it breaks a word.)
+flat=$(tr -s ' \n' '  ' <<<"$page" | sed 's/\xe2\x80\x90 //g')
+for phrase in "the gradient editor's own" 'any other JSON layout' \
+              'writes rgb entries, for scenes with assumed_gamma 2.2' \
+              'writes srgb entries, for scenes with assumed_gamma 1.0' \
+              'menu entry Tintgrove converts in the default mode' \
+              'Convert for assumed_gamma 1.0'; do
+  grep -qF "$phrase" <<<"$flat" || fail "man page does not say '$phrase'"
+done
+# -h, as --help.
+[ "$(/usr/bin/tintgrove -h </dev/null 2>&1)" = "$(/usr/bin/tintgrove --help </dev/null 2>&1)" ] ||
+  fail "tintgrove -h differs from --help"
 
 # The icons, each the size its folder says.
 for size in 16 24 32 48 64 128 256; do
@@ -170,8 +185,7 @@ installed && fail "tintgrove still installed after dpkg -r"
 for path in "${expected_files[@]}"; do
   [ -e "$path" ] && fail "$path left after dpkg -r"
 done
-for path in /usr/share/tintgrove /usr/share/doc/tintgrove \
-            /usr/share/mime/application/x-color-gradient+json.xml; do
+for path in /usr/share/tintgrove /usr/share/doc/tintgrove; do
   [ -e "$path" ] && fail "$path left after dpkg -r"
 done
 grep -q tintgrove /usr/share/applications/mimeinfo.cache 2>/dev/null &&

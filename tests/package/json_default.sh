@@ -1,26 +1,30 @@
 #!/usr/bin/env bash
-# Installing the package must not change what opens .json files. Run once
+# Installing the package must not change what opening a file does: not for
+# a gradient in the editor's layout, not for any other .json. Run once
 # before dpkg -i and once after, with the same WORK folder:
 #
-#   json_default.sh before WORK
+#   json_default.sh before WORK SOURCE_ROOT
 #   json_default.sh after WORK SOURCE_ROOT
 #
-# Two desktops are asked, through gio, with a private home (no mimeapps.list
-# of the user): one where no application claims application/json (the
-# system's own claimers, noted before the install, are hidden from a private
-# view of the data folders), and one where an editor of the test's own
-# claims it. Each answer after the install must equal the one before, and
-# Tintgrove must not be among the applications for application/json at all.
-# After the install, the editor's gradients have a type of their own that
-# Tintgrove opens, and a .json of another layout stays application/json.
+# gio is asked with a private home (no mimeapps.list of the user) in two
+# desktops: one where no application opens JSON (the system's own
+# applications for application/json and the types it derives from, noted
+# before the install, are hidden from a private view of the data folders),
+# and one where a JSON editor of the test's own claims application/json.
+# For each file the test notes its type, gio's default for that type and
+# which program `gio open` really starts: every desktop entry there runs a
+# recorder, and a stand-in `tintgrove` first on the PATH records a start of
+# Tintgrove's own entry. Each answer after the install must be the one
+# before.
 set -uo pipefail
 phase=$1
 work=$2
+root=$3
 failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
 # view DIR: a data folder like /usr/share with the desktop entries that are
-# there now, less those offered for application/json before the install.
+# there now, less those offered for JSON before the install.
 view() {
   local dir=$1 entry
   rm -rf "$dir"
@@ -36,32 +40,76 @@ view() {
   update-desktop-database "$dir/applications"
 }
 
-# ask SETUP ARGS...: gio's answer in one of the two desktops.
-ask() {
+# in_desktop SETUP COMMAND...: COMMAND in one of the two desktops.
+in_desktop() {
   local setup=$1
   shift
   local home=$work/home-$setup
+  env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+    XDG_CACHE_HOME="$home/cache" XDG_DATA_DIRS="$work/system" XDG_CONFIG_DIRS="$home/config" \
+    XDG_CURRENT_DESKTOP=X-Test PATH="$work/bin:$PATH" "$@" 2>&1
+}
+
+# setup SETUP: its home, with the test's JSON editor in the editor's.
+setup() {
+  local setup=$1 home=$work/home-$1
   rm -rf "$home"
   mkdir -p "$home/config" "$home/data/applications" "$home/cache"
   if [ "$setup" = editor ]; then
-    cat >"$home/data/applications/test-json-editor.desktop" <<'ENTRY'
+    cat >"$home/data/applications/test-json-editor.desktop" <<ENTRY
 [Desktop Entry]
 Type=Application
 Name=Test JSON Editor
-Exec=true %F
+Exec=$work/bin/record test-json-editor %F
 MimeType=application/json;
 ENTRY
     update-desktop-database "$home/data/applications"
   fi
+}
+
+# choice SETUP FILE: the file's type, gio's default for it, and what
+# `gio open` started with the file (or what it said instead).
+choice() {
+  local setup=$1 file=$2 type started
+  type=$(in_desktop "$setup" gio info -a standard::content-type "$file" |
+           sed -n 's/^ *standard::content-type: //p')
+  echo "type: $type"
+  echo "default: $(in_desktop "$setup" gio mime "$type" | head -n 1)"
+  rm -f "$work/started"
+  started=$(in_desktop "$setup" timeout 20 gio open "$file")
+  # gio starts the program and returns; the recorder writes at once.
+  for _ in $(seq 50); do [ -s "$work/started" ] && break; sleep 0.1; done
+  if [ -s "$work/started" ]; then
+    echo "opened by: $(cat "$work/started")"
+  else
+    echo "opened by nothing: $started"
+  fi
+}
+
+# all_choices: every file in every desktop.
+all_choices() {
+  local setup file
   view "$work/system"
-  env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
-    XDG_CACHE_HOME="$home/cache" XDG_DATA_DIRS="$work/system" XDG_CONFIG_DIRS="$home/config" \
-    XDG_CURRENT_DESKTOP=X-Test gio "$@" 2>&1
+  for setup in none editor; do
+    setup "$setup"
+    for file in sunset.json OCEAN.JSON package.json; do
+      echo "== $setup $file"
+      choice "$setup" "$work/files/$file"
+    done
+  done
 }
 
 case $phase in
 before)
-  mkdir -p "$work"
+  rm -rf "$work"
+  mkdir -p "$work/bin" "$work/files"
+  # The recorder, and Tintgrove as its desktop entry would start it.
+  printf '#!/bin/sh\nwho=$1\nshift\necho "$who $*" >%s/started\n' "$work" >"$work/bin/record"
+  printf '#!/bin/sh\nexec %s/bin/record tintgrove "$@"\n' "$work" >"$work/bin/tintgrove"
+  chmod +x "$work/bin/record" "$work/bin/tintgrove"
+  cp "$root/data/sunset.json" "$work/files/sunset.json"
+  cp "$root/data/ocean.json" "$work/files/OCEAN.JSON"
+  printf '{\n  "name": "demo",\n  "version": "1.0.0"\n}\n' >"$work/files/package.json"
   # Every application the system offers for application/json, directly or
   # for a type it derives from (text/plain).
   home=$work/home-system
@@ -69,48 +117,28 @@ before)
   env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
     XDG_CACHE_HOME="$home/cache" gio mime application/json 2>&1 |
     sed -n 's/^\t\(.*\.desktop\)$/\1/p' | sort -u >"$work/json-claimers"
-  for setup in none editor; do
-    ask "$setup" mime application/json >"$work/json-$setup.before"
+  all_choices >"$work/choices.before"
+  # The test's own premises: its editor opens every .json, and without it
+  # nothing does.
+  for file in sunset.json OCEAN.JSON package.json; do
+    grep -A3 -F "== editor $file" "$work/choices.before" |
+      grep -qxF "opened by: test-json-editor $work/files/$file" ||
+      fail "the test's editor does not open $file before the install"
+    grep -A3 -F "== none $file" "$work/choices.before" | grep -q '^opened by nothing' ||
+      fail "something opens $file before the install, with no JSON editor"
   done
-  grep -q 'No default applications' "$work/json-none.before" ||
-    fail "no claimer, before the install: $(cat "$work/json-none.before")"
-  grep -q 'test-json-editor.desktop' "$work/json-editor.before" ||
-    fail "the test's editor, before the install: $(cat "$work/json-editor.before")"
   ;;
 after)
-  root=$3
-  for setup in none editor; do
-    after=$(ask "$setup" mime application/json)
-    [ "$after" = "$(cat "$work/json-$setup.before")" ] ||
-      fail "application/json, $setup: before: $(cat "$work/json-$setup.before" | tr '\n' ' ') after: $(tr '\n' ' ' <<<"$after")"
-    grep -q tintgrove <<<"$after" && fail "tintgrove offered for application/json ($setup)"
-  done
-  # What a file manager sees in files: the editor's layout (any case of the
-  # extension) is the gradient type, any other .json stays JSON.
-  mkdir -p "$work/files"
-  cp "$root/data/sunset.json" "$work/files/sunset.json"
-  cp "$root/data/ocean.json" "$work/files/OCEAN.JSON"
-  printf '{\n  "name": "demo",\n  "version": "1.0.0"\n}\n' >"$work/files/package.json"
-  printf '{"stops": [{"position": 0.5, "color": "#102030"}]}\n' >"$work/files/oneline.json"
-  while read -r file want; do
-    got=$(ask none info -a standard::content-type "$work/files/$file" |
-            sed -n 's/^ *standard::content-type: //p')
-    [ "$got" = "$want" ] || fail "$file is '$got', want $want"
-  done <<CASES
-sunset.json application/x-color-gradient+json
-OCEAN.JSON application/x-color-gradient+json
-package.json application/json
-oneline.json application/json
-CASES
-  cache=/usr/share/applications/mimeinfo.cache
-  grep -q '^application/x-color-gradient+json=.*tintgrove.desktop' "$cache" ||
-    fail "$cache lacks tintgrove.desktop for the gradient type"
-  grep -E '^(application/json|text/plain)=' "$cache" | grep -q tintgrove &&
-    fail "$cache offers tintgrove.desktop for JSON or text"
-  for setup in none editor; do
-    default=$(ask "$setup" mime application/x-color-gradient+json | head -n 1)
-    grep -q 'tintgrove.desktop' <<<"$default" ||
-      fail "the gradient type, $setup: $default"
+  all_choices >"$work/choices.after"
+  if ! cmp -s "$work/choices.before" "$work/choices.after"; then
+    fail "installing changed what opens the files:"
+    diff "$work/choices.before" "$work/choices.after"
+  fi
+  grep -q tintgrove "$work/choices.after" && fail "gio offers or starts tintgrove"
+  # Nor is Tintgrove on any list of the types of these files.
+  for type in application/json text/plain; do
+    grep -q tintgrove <<<"$(in_desktop none gio mime "$type")" &&
+      fail "tintgrove is listed for $type"
   done
   ;;
 esac

@@ -34,6 +34,14 @@ done
 readme=$dir/README.txt
 [ "$(grep -c $'\r$' "$readme")" = "$(wc -l <"$readme")" ] || fail "README.txt not CR LF throughout"
 head -n1 "$readme" | grep -qF "Tintgrove $version" || fail "README.txt does not name version $version"
+# Which files it reads, both modes and the shortcut of each.
+flat=$(tr -d '\r' <"$readme" | tr -s ' \n' '  ')
+for phrase in "in the gradient editor's own layout" 'in any other JSON layout' \
+              'rgb colours, for scenes with assumed_gamma 2.2' 'shortcut is "Tintgrove"' \
+              'srgb colours, for scenes with assumed_gamma 1.0' \
+              'shortcut is "Tintgrove for assumed_gamma 1.0"' 'tintgrove.exe /? (or --help)'; do
+  grep -qF "$phrase" <<<"$flat" || fail "README.txt does not say '$phrase'"
+done
 
 [ "$(tr -d '\r' <"$dir/LICENSE.txt")" = "$(cat "$root/LICENSE")" ] || fail "LICENSE.txt is not LICENSE"
 [ "$(grep -c $'\r$' "$dir/LICENSE.txt")" = "$(wc -l <"$dir/LICENSE.txt")" ] || fail "LICENSE.txt not CR LF throughout"

@@ -1,7 +1,9 @@
 // A test helper run under Wine beside tintgrove.exe: it finds the program's
 // dialogs by their titles and reads or fills them.
 //
-//   dialog_probe notice SECONDS       prints the text of the "Info:" box
+//   dialog_probe notice SECONDS [TITLE]
+//                                     prints the text of the "Info:" box (or
+//                                     of the box with that title)
 //   dialog_probe icon SECONDS         prints "icon" when that box shows an
 //                                     icon (the program asks for one only
 //                                     with a warning), else "none"
@@ -75,7 +77,8 @@ void print(const std::wstring& text) {
 }
 
 int usage() {
-  ::fputws(L"usage: dialog_probe notice|icon|file-box SECONDS | choose SECONDS PATH\n",
+  ::fputws(L"usage: dialog_probe notice SECONDS [TITLE] | icon|file-box SECONDS | "
+      L"choose SECONDS PATH\n",
            stderr);
   return 64;
 }
@@ -89,8 +92,9 @@ int wmain(int argc, wchar_t** argv) {
       static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10) * 1000);
   HWND dialog = nullptr;
 
-  if (command == L"notice" && argc == 3) {
-    HWND text = waitForControl(kNoticeTitle, kNoticeText, milliseconds, nullptr);
+  if (command == L"notice" && (argc == 3 || argc == 4)) {
+    HWND text = waitForControl(argc == 4 ? argv[3] : kNoticeTitle, kNoticeText,
+                               milliseconds, nullptr);
     if (text == nullptr) return 2;
     print(windowText(text));
     return 0;

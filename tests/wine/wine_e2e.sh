@@ -156,15 +156,24 @@ dialog_ready() {
 }
 
 # finish EXPECTED-TEXT EXPECTED-EXIT [ICON]: reads the notice (and, when
-# ICON is given, whether it shows an icon: "icon" or "none"), dismisses it
-# with Return and checks how the program ended.
+# ICON is given, which icon it shows: "error", "warning" or "none"),
+# dismisses it with Return and checks how the program ended. The helper
+# tells whether the box has an icon; the icon's colours in a picture of the
+# box (kept as box-CASE.png) tell which.
 finish() {
-  local expected=$1 expected_code=$2 expected_icon=${3:-} text id code icon
+  local expected=$1 expected_code=$2 expected_icon=${3:-} text id code icon shown
   text=$(probe notice 30; printf x)
   text=${text%x}
   if [ -n "$expected_icon" ]; then
-    icon=$(probe icon 30)
-    [ "$icon" = "$expected_icon" ] || case_failed "icon: $icon, want $expected_icon"
+    shown=$(probe icon 30)
+    [ "$shown" = "$([ "$expected_icon" = none ] && echo none || echo icon)" ] ||
+      case_failed "the helper finds icon: $shown, want $expected_icon"
+    if id=$(wait_window '^Info:$' 30); then
+      timeout 20 import -window "$id" "$work/box-$case_name.png" 2>/dev/null
+      icon=$(bash "$root/tests/desktop/box_icon.sh" "$work/box-$case_name.png")
+      [ "$icon" = "$expected_icon" ] ||
+        case_failed "the box shows icon '$icon', want $expected_icon (see $work/box-$case_name.png)"
+    fi
   fi
   # Compared while the box is still up, so that a failure shows it.
   if [ "$text" != "$expected" ]; then
@@ -221,7 +230,7 @@ start missing-gradient
 if dialog_ready; then
   missing=$(windows_path "$case_dir/missing.json")
   type_path "$missing"
-  finish "$banner"$'\r'"missing.inc not created "$'\r'"0 colors in gradient"$'\r'"cannot open $missing: not found"$'\r' 1
+  finish "$banner"$'\r'"missing.inc not created "$'\r'"0 colors in gradient"$'\r'"cannot open $missing: not found"$'\r' 1 error
   [ -z "$(ls "$case_dir" | grep -v -e hex-bin.txt -e stdout -e stderr -e probe.log)" ] ||
     case_failed "files appeared: $(ls "$case_dir")"
 fi
@@ -269,8 +278,8 @@ else
 fi
 
 # Files given as arguments, as drag and drop, "Open with" and "Send to" give
-# them: no dialog, one message box with every summary, a warning since one
-# failed. The include is named by the same rule as on Linux: ".json" in any
+# them: no dialog, one message box with every summary, the error icon since
+# one failed. The include is named by the same rule as on Linux: ".json" in any
 # case, else the last extension, goes. A gradient whose name is a device's
 # ("aux.txt") is not read and its include, aux.inc, is not written (an
 # include's name is a device's only when its gradient's is), a mended name is
@@ -291,7 +300,7 @@ finish "$banner"$'\r'"sunset.inc created "$'\r'"2 colors in gradient"$'\r'$'\r'\
 "sunset-2 v.1.inc created "$'\r'"2 colors in gradient"$'\r'"declared as sunset_2_v_1"$'\r'$'\r'\
 "colors.inc created "$'\r'"2 colors in gradient"$'\r'$'\r'\
 "Dawn.inc created "$'\r'"2 colors in gradient"$'\r'$'\r'\
-"sunset.json.inc created "$'\r'"2 colors in gradient"$'\r'"declared as sunset_json"$'\r' 1 icon
+"sunset.json.inc created "$'\r'"2 colors in gradient"$'\r'"declared as sunset_json"$'\r' 1 error
 cmp -s "$work/arguments/sunset.inc" "$fixtures/sunset.inc" ||
   case_failed "sunset.inc not replaced by the include"
 [ -s "$work/arguments/sunset-2 v.1.inc" ] || case_failed "the relative path's include not written"
@@ -308,7 +317,7 @@ done
 mkdir -p "$work/codes-not-found"
 printf '    "color": "#GG0000",\r\n' >"$work/codes-not-found/odd.json"
 start codes-not-found odd.json
-finish "$banner"$'\r'"odd.inc created "$'\r'"1 colors in gradient"$'\r'"1 color codes not found in hex-bin.txt"$'\r' 0 icon
+finish "$banner"$'\r'"odd.inc created "$'\r'"1 colors in gradient"$'\r'"1 color codes not found in hex-bin.txt"$'\r' 0 warning
 
 # Files dropped on a shortcut that passes --srgb: the include is the default
 # one with only the keyword changed, and the box says so.
@@ -337,6 +346,39 @@ finish "$banner"$'\r'"sunset.inc created "$'\r'"2 colors in gradient"$'\r'"read 
 "empty.inc not created "$'\r'"0 colors in gradient"$'\r'"no color stops found in empty.json"$'\r' 1
 cmp -s "$work/json/sunset.inc" "$fixtures/sunset.inc" ||
   case_failed "sunset.inc read as JSON differs from $fixtures/sunset.inc"
+
+# The shortcut for assumed_gamma 1.0, double-clicked: its dialog says what
+# it converts for.
+start srgb-asks --srgb
+if id=$(wait_window '^Open \.json file - v\.02 \(for assumed_gamma 1\.0\)$' 60) &&
+   focus_window "$id"; then
+  timeout 20 import -window root "$work/srgb-dialog.png" 2>/dev/null
+  xdotool key Escape
+  finish "canceled" 0
+else
+  case_failed "no dialog titled for assumed_gamma 1.0"
+  abandon
+fi
+
+# Windows' own way of asking for the help: the box of --help, exit code 0.
+for spelling in '/?' --help; do
+  start "help-${spelling//[^a-z]/}" "$spelling"
+  text=$(probe notice 30 Tintgrove; printf x)
+  text=${text%x}
+  grep -q '^Usage: tintgrove.exe ' <<<"$text" || case_failed "$spelling shows: $text"
+  grep -q -- '--help or /?: show this box' <<<"$text" || case_failed "$spelling: no /? in the help"
+  if id=$(wait_window '^Tintgrove$' 30) && focus_window "$id"; then
+    timeout 20 import -window "$id" "$work/box-help.png" 2>/dev/null
+    xdotool key Return
+    reap
+    code=$?
+    [ "$code" = 0 ] || case_failed "$spelling: exit code $code, want 0"
+  else
+    case_failed "$spelling: no box titled Tintgrove"
+    abandon
+  fi
+  timeout 30 wineserver -w || timeout 20 wineserver -k
+done
 
 [ "$failures" = 0 ] || { echo "wine e2e: $failures failures (files in $work)"; exit 1; }
 echo "wine e2e: all cases passed"
