@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <span>
 #include <string_view>
+#include <system_error>
 #include <type_traits>
+#include <vector>
 
+#include "gradient/color_fit.h"
 #include "gradient/entry_text.h"
 #include "gradient/pov_names.h"
 #include "textfile/line_file.h"
@@ -218,16 +222,16 @@ std::int64_t lineOfCode(const HexCodeTable& table, ByteView code, Text& decoded)
 }
 
 // A code that is not in the table reads as its leading number.
-ChannelText notFoundText(TextView code, Text& text) {
+float notFoundInteger(TextView code, Text& text) {
   text = code;
   text += u" ? ";
-  return ChannelText::of(std::nearbyint(readPlainDecimal(text)));
+  return std::nearbyint(readPlainDecimal(text));
 }
 
-ChannelText notFoundText(ByteView code, Text& text) {
+float notFoundInteger(ByteView code, Text& text) {
   Text decoded;
   platform::decodeAnsi(code.data(), code.size(), decoded);
-  return notFoundText(decoded, text);
+  return notFoundInteger(decoded, text);
 }
 
 // The channel texts of a colour code the table has, one for each of its
@@ -274,23 +278,29 @@ bool usualChannels(TextView, const HexCodeTable&, const ChannelTexts&, Channels&
 
 // Any other colour, code by code, the rare way: out of the entries' loop,
 // which then keeps its values in registers.
+// The channel integers go to `integers` where given.
 template <class View>
 [[gnu::noinline]] Channels otherChannels(View color, const HexCodeTable& table,
                                          const ChannelTexts& texts,
-                                         ChannelText (&notFound)[3], Outcome& outcome) {
+                                         ChannelText (&notFound)[3], Outcome& outcome,
+                                         std::array<float, 3>* integers = nullptr) {
   Text scratch;
   Channels channels;
   for (std::size_t channel = 0; channel < 3; ++channel) {
     // Slice(color, 1 + 2 * channel, 2): past the colour's end, no code.
     const std::size_t start = std::min(2 * channel, color.size());
     const View code(color.data() + start, std::min<std::size_t>(color.size() - start, 2));
+    float integer = 0.0f;
     if (const std::int64_t tableLine = lineOfCode(table, code, scratch); tableLine >= 1) {
       channels.rgb[channel] = &texts[static_cast<std::size_t>(tableLine)];
+      integer = static_cast<float>(tableLine);
     } else {
       ++outcome.codesNotFound;
-      notFound[channel] = notFoundText(code, scratch);
+      integer = notFoundInteger(code, scratch);
+      notFound[channel] = ChannelText::of(integer);
       channels.rgb[channel] = &notFound[channel];
     }
+    if (integers != nullptr) (*integers)[channel] = integer;
   }
   return channels;
 }
@@ -375,6 +385,237 @@ void writeAllEntries(LineFile& file, const Stops& stops, const HexCodeTable& tab
   stops.visit([&](const auto& kept) { writeEntries<M>(file, kept, table, outcome); });
 }
 
+// The fitted entries: the srgb colours, or the default ones fitted into the
+// entry limit.
+
+// How close to the editor's blend the srgb entries aim to be, in levels of
+// 255; more entries are added where the limit allows, fewer where it does
+// not.
+constexpr double kSrgbAim = 0.25;
+
+// A fitted entry's line, as the file's bytes or as text.
+template <class Unit>
+class FitLine;
+
+template <>
+class FitLine<unsigned char> {
+ public:
+  void put(std::string_view ascii) { bytes_.insert(bytes_.end(), ascii.begin(), ascii.end()); }
+  void put(const ChannelText& channel) { put(channel.view()); }
+  void put(const BytePrefix<7>& position) {
+    bytes_.insert(bytes_.end(), position.view().begin(), position.view().end());
+  }
+  void writeTo(LineFile& file) const { file.writeLineBytes(ByteView(bytes_.data(), bytes_.size())); }
+
+ private:
+  std::vector<unsigned char> bytes_;
+};
+
+template <>
+class FitLine<char16_t> {
+ public:
+  void put(std::string_view ascii) { text_.append(ascii.begin(), ascii.end()); }
+  void put(const ChannelText& channel) { put(channel.view()); }
+  void put(const TextPrefix<7>& position) { text_ += position.view(); }
+  void writeTo(LineFile& file) const { file.writeLine(text_); }
+
+ private:
+  Text text_;
+};
+
+// A fitted value: six decimals keep a channel within 0.002 levels of 255.
+std::string fixedText(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value + 0.0,
+                                    std::chars_format::fixed, 6);
+  return std::string(buffer, result.ptr);
+}
+
+// The position of an entry added between two stops, where the fitting put it.
+std::string addedPositionText(double position) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, position + 0.0,
+                                    std::chars_format::general, 8);
+  return std::string(buffer, result.ptr);
+}
+
+// A position text read as POV-Ray reads it; false for one that is no number.
+template <class Unit>
+bool positionNumber(const Prefix<Unit, 7>& text, double& number) {
+  char ascii[8];
+  std::size_t size = 0;
+  for (const Unit unit : text.view()) {
+    if (unit >= 0x80) return false;
+    ascii[size++] = static_cast<char>(unit);
+  }
+  const char* first = ascii;
+  const char* const last = ascii + size;
+  if (first != last && *first == '+') ++first;  // POV-Ray takes a unary plus
+  const auto result = std::from_chars(first, last, number);
+  return result.ec == std::errc() && result.ptr == last && std::isfinite(number);
+}
+
+// A channel or transmit text as the number POV-Ray reads.
+double numberOf(const ChannelText& text) {
+  double number = 0.0;
+  std::from_chars(text.bytes, text.bytes + text.size, number);
+  return number;
+}
+
+// What the include writes of one stop, and the stop as the fitting sees it.
+template <class Unit>
+struct StopEntry {
+  Prefix<Unit, 7> position;
+  std::array<ChannelText, 3> channels;  // the default colours' texts
+  ChannelText transmit;                 // the default transmit text
+  colorFit::Stop stop;                  // its levels as the mode's
+  bool numbered = false;                // its position is a number
+};
+
+// Calls `take` with every stop in order.
+template <class Unit, class Take>
+void forEachStop(const KeptTexts<Unit>& kept, const HexCodeTable& table, ColorMode mode,
+                 Outcome& outcome, Take&& take) {
+  const ChannelTexts& texts = lineChannelTexts();
+  using View = typename Prefix<Unit, 6>::View;
+  ChannelText notFound[3];
+  const ChannelText opaque = ChannelText::of(transmitText(1.0));
+  auto nextPosition = kept.positions.begin();
+  const auto positionsEnd = kept.positions.end();
+  auto nextOpacity = kept.opacities.begin();
+  const auto opacitiesEnd = kept.opacities.end();
+  StopEntry<Unit> entry;
+  for (const Prefix<Unit, 6>& colorText : kept.colors) {
+    const View color = colorText.view();
+    Channels channels;
+    std::array<float, 3> integers{};
+    if (usualChannels(color, table, texts, channels)) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        integers[c] = static_cast<float>(channels.rgb[c] - texts.data());
+      }
+    } else {
+      channels = otherChannels(color, table, texts, notFound, outcome, &integers);
+    }
+    for (std::size_t c = 0; c < 3; ++c) entry.channels[c] = *channels.rgb[c];
+    double transmit = 0.0;
+    entry.transmit = opaque;
+    if (mode.opacity && nextOpacity != opacitiesEnd) {
+      const double opacity = *nextOpacity;
+      ++nextOpacity;
+      if (isOpacity(opacity)) {
+        transmit = 1.0 - opacity;
+        entry.transmit = ChannelText::of(transmitText(opacity));
+      } else {
+        ++outcome.opacitiesNotRead;
+      }
+    }
+    const Prefix<Unit, 5>* ownPosition = nullptr;
+    if (nextPosition != positionsEnd) {
+      ownPosition = &*nextPosition;
+      ++nextPosition;
+    }
+    entry.position = positionText(ownPosition != nullptr ? ownPosition->view() : View());
+    entry.numbered = positionNumber(entry.position, entry.stop.position);
+    for (std::size_t c = 0; c < 3; ++c) {
+      // srgb: the code's own value, its table line number - 1 of 255.
+      entry.stop.levels[c] =
+          mode.srgb ? std::clamp(integers[c] - 1.0f, 0.0f, 255.0f)
+                    : static_cast<float>(numberOf(entry.channels[c]) * 255.0);
+    }
+    entry.stop.levels[3] = static_cast<float>(
+        (mode.srgb ? transmit : numberOf(entry.transmit)) * 255.0);
+    take(entry);
+  }
+}
+
+// "    [0.250   rgb <0.041452, 0.016807, 0.049707>]": an srgb entry.
+template <class Unit>
+void writeLinearEntry(LineFile& file, const Prefix<Unit, 7>* position, double at,
+                      const std::array<double, 4>& values, bool transmit) {
+  FitLine<Unit> line;
+  line.put("    [");
+  if (position != nullptr) {
+    line.put(*position);
+  } else {
+    line.put(addedPositionText(at));
+  }
+  line.put(transmit ? "   rgbt <" : "   rgb <");
+  for (std::size_t c = 0; c < (transmit ? 4u : 3u); ++c) {
+    if (c > 0) line.put(", ");
+    line.put(fixedText(values[c]));
+  }
+  line.put(">]");
+  line.writeTo(file);
+}
+
+template <class M, class Unit>
+void writeFittedEntries(LineFile& file, const KeptTexts<Unit>& kept, const HexCodeTable& table,
+                        ColorMode mode, Outcome& outcome) {
+  std::vector<StopEntry<Unit>> entries;
+  std::vector<colorFit::Stop> stops;
+  bool ordered = true;
+  forEachStop(kept, table, mode, outcome, [&](const StopEntry<Unit>& entry) {
+    ordered = ordered && entry.numbered &&
+              (stops.empty() || entry.stop.position >= stops.back().position);
+    // Of stops at one position only the first and the last show.
+    const std::size_t n = stops.size();
+    if (n >= 2 && stops[n - 1].position == entry.stop.position &&
+        stops[n - 2].position == entry.stop.position) {
+      stops.back() = entry.stop;
+      entries.back() = entry;
+    } else {
+      stops.push_back(entry.stop);
+      entries.push_back(entry);
+    }
+  });
+  const bool transmit = mode.opacity;
+  if (!ordered) {
+    // No line runs between positions that are no numbers, or that go back:
+    // every stop is written as it is.
+    Outcome counted;
+    if (mode.srgb) {
+      forEachStop(kept, table, mode, counted, [&](const StopEntry<Unit>& entry) {
+        std::array<double, 4> values{};
+        for (std::size_t c = 0; c < 3; ++c) values[c] = colorFit::linearOfLevel(entry.stop.levels[c]);
+        values[3] = entry.stop.levels[3] / 255.0;
+        writeLinearEntry<Unit>(file, &entry.position, 0.0, values, transmit);
+      });
+    } else {
+      writeEntries<M>(file, kept, table, counted);
+    }
+    return;
+  }
+  const colorFit::Result fitted = colorFit::fit(
+      stops, transmit ? 4 : 3,
+      mode.srgb ? colorFit::Space::linearLight : colorFit::Space::straight,
+      std::max<std::int64_t>(mode.entryLimit, 2), mode.srgb ? kSrgbAim : 0.0);
+  for (const colorFit::Entry& entry : fitted.entries) {
+    const StopEntry<Unit>* own =
+        entry.stop >= 0 ? &entries[static_cast<std::size_t>(entry.stop)] : nullptr;
+    if (mode.srgb) {
+      writeLinearEntry<Unit>(file, own != nullptr ? &own->position : nullptr, entry.position,
+                             entry.values, transmit);
+    } else {
+      // The default colours: the stop's own line.
+      FitLine<Unit> line;
+      putEntry<M>(line, own->position,
+                  Channels{{&own->channels[0], &own->channels[1], &own->channels[2]},
+                           &own->transmit});
+      line.writeTo(file);
+    }
+  }
+  outcome.fitted = true;
+  outcome.entries = static_cast<std::int64_t>(fitted.entries.size());
+  outcome.deviation = fitted.deviation;
+  outcome.limited = fitted.limited;
+}
+
+template <class M>
+void writeAllFittedEntries(LineFile& file, const Stops& stops, const HexCodeTable& table,
+                           ColorMode mode, Outcome& outcome) {
+  stops.visit([&](const auto& kept) { writeFittedEntries<M>(file, kept, table, mode, outcome); });
+}
+
 void writeLines(LineFile& file, TextView baseName, const Stops& stops,
                 const HexCodeTable& table, ColorMode mode, Outcome& outcome) {
   Text line = u"//   converted to POV color_map from ";
@@ -387,10 +628,12 @@ void writeLines(LineFile& file, TextView baseName, const Stops& stops,
   file.writeLine(u"");
   file.writeLine(u"#declare " + declaredName(baseName) + u" = ");
   file.writeLine(u"   color_map {");
-  if (mode.srgb && mode.opacity) {
-    writeAllEntries<Mode<true, true>>(file, stops, table, outcome);
-  } else if (mode.srgb) {
-    writeAllEntries<Mode<true, false>>(file, stops, table, outcome);
+  if (mode.srgb || (mode.fit && stops.colorCount() > mode.entryLimit)) {
+    if (mode.opacity) {
+      writeAllFittedEntries<Mode<false, true>>(file, stops, table, mode, outcome);
+    } else {
+      writeAllFittedEntries<RgbMode>(file, stops, table, mode, outcome);
+    }
   } else if (mode.opacity) {
     writeAllEntries<Mode<false, true>>(file, stops, table, outcome);
   } else {
