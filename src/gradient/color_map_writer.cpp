@@ -40,8 +40,8 @@ struct ChannelText {
 };
 
 // The longest entry line: eleven pieces, the position seven bytes at most,
-// the keyword's piece ten ("   srgbt <") and a channel eight.
-constexpr std::size_t kMostEntryBytes = 5 + 7 + 10 + 4 * 8 + 3 * 2 + 2;
+// the keyword's piece nine ("   rgbt <") and a channel eight.
+constexpr std::size_t kMostEntryBytes = 5 + 7 + 9 + 4 * 8 + 3 * 2 + 2;
 
 // One entry line put together as the code page's bytes at `out`, where the
 // kept texts are the file's bytes: a million of them cost no allocation.
@@ -112,25 +112,22 @@ struct Channels {
 
 // The colour mode as types, so that each mode's loop is compiled on its own
 // and the default one holds nothing of the others.
-template <bool kSrgb, bool kTransmit>
+template <bool kTransmit>
 struct Mode {
   static constexpr bool transmit = kTransmit;
   static constexpr auto& keyword() {
-    if constexpr (kSrgb && kTransmit) {
-      return "   srgbt <";
-    } else if constexpr (kSrgb) {
-      return "   srgb <";
-    } else if constexpr (kTransmit) {
+    if constexpr (kTransmit) {
       return "   rgbt <";
     } else {
       return "   rgb <";
     }
   }
 };
-using RgbMode = Mode<false, false>;
+using RgbMode = Mode<false>;
+using RgbtMode = Mode<true>;
 
 // "    [0.250   rgb <0.109, 0.109, 0.230>]": nine pieces, and two more
-// for a transmit: "    [0.250   srgbt <0.109, 0.109, 0.230, 0.500>]".
+// for a transmit: "    [0.250   rgbt <0.109, 0.109, 0.230, 0.500>]".
 template <class M, class Line, class Position>
 void putEntry(Line& line, const Position& position, const Channels& channels) {
   line.put("    [");
@@ -630,12 +627,12 @@ void writeLines(LineFile& file, TextView baseName, const Stops& stops,
   file.writeLine(u"   color_map {");
   if (mode.srgb || (mode.fit && stops.colorCount() > mode.entryLimit)) {
     if (mode.opacity) {
-      writeAllFittedEntries<Mode<false, true>>(file, stops, table, mode, outcome);
+      writeAllFittedEntries<RgbtMode>(file, stops, table, mode, outcome);
     } else {
       writeAllFittedEntries<RgbMode>(file, stops, table, mode, outcome);
     }
   } else if (mode.opacity) {
-    writeAllEntries<Mode<false, true>>(file, stops, table, outcome);
+    writeAllEntries<RgbtMode>(file, stops, table, outcome);
   } else {
     writeAllEntries<RgbMode>(file, stops, table, outcome);
   }
