@@ -15,6 +15,13 @@ constexpr double kPointStep = 2.0;
 // The most points added between the stops to follow the sRGB line; past it
 // the step grows, so that no gradient costs more than this.
 constexpr double kMostPoints = 1 << 18;
+// Coarse points, for a first search: where it ends this far off, the fine
+// points are not searched.
+constexpr double kCoarseStep = 24.0;
+constexpr double kCoarseEnough = 20.0;
+// The points such a line is measured at: it strays at most 0.27 levels more
+// between them.
+constexpr double kMeasureStep = 6.0;
 // How far a straight line in linear light strays from the sRGB one between
 // two points `step` levels apart, at most (measured: 0.03 at 2, 0.11 at 4,
 // 0.40 at 8, 1.43 at 16).
@@ -29,11 +36,11 @@ double largestChange(const Stop& a, const Stop& b) {
   return change;
 }
 
-// Linear light of sRGB levels, every 1/32 level, read between its points:
+// Linear light of sRGB levels, every 1/8 level, read between its points:
 // the bands below ask for it at every point in every round of the search.
 class LinearOfLevel {
  public:
-  static constexpr int kPerLevel = 32;
+  static constexpr int kPerLevel = 8;
   LinearOfLevel() : table_(255 * kPerLevel + 2) {
     for (std::size_t i = 0; i < table_.size(); ++i) {
       table_[i] = linearOfLevel(std::min(255.0, static_cast<double>(i) / kPerLevel));
@@ -59,6 +66,35 @@ const LinearOfLevel& linearTable() {
   return table;
 }
 
+// sRGB levels of linear light from 0 to 1, every 1/4096, read between its
+// points (within 0.005 levels, worst where the curve bends most): what a
+// line of entries strays is measured at every point.
+class LevelOfLinear {
+ public:
+  static constexpr int kSteps = 4096;
+  LevelOfLinear() : table_(kSteps + 2) {
+    for (std::size_t i = 0; i < table_.size(); ++i) {
+      table_[i] = levelOfLinear(std::min(1.0, static_cast<double>(i) / kSteps));
+    }
+  }
+  double operator()(double linear) const {
+    if (!(linear > 0.0)) return levelOfLinear(linear);
+    if (linear >= 1.0) return levelOfLinear(linear);
+    const double at = linear * kSteps;
+    const auto below = static_cast<std::size_t>(at);
+    const double fraction = at - static_cast<double>(below);
+    return table_[below] + (table_[below + 1] - table_[below]) * fraction;
+  }
+
+ private:
+  std::vector<double> table_;
+};
+
+const LevelOfLinear& levelTable() {
+  static const LevelOfLinear table;
+  return table;
+}
+
 // A point the blend is checked at and an entry may stand on: a stop or a
 // point added between two.
 struct Point {
@@ -69,11 +105,123 @@ struct Point {
   std::array<double, 4> values{};  // the entry's values here
 };
 
+// The points of a gradient's stops, those between them `step` levels apart
+// at most in linear light, walked in order.
+class PointWalk {
+ public:
+  PointWalk(const std::vector<Stop>& stops, int channels, Space space)
+      : stops_(stops), channels_(channels), space_(space) {
+    // Of stops at one position only the first and the last show: one side
+    // of the edge each.
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+      const std::size_t n = shown_.size();
+      if (n >= 2 && stops[shown_[n - 1]].position == stops[i].position &&
+          stops[shown_[n - 2]].position == stops[i].position) {
+        shown_.back() = i;
+      } else {
+        shown_.push_back(i);
+      }
+    }
+  }
+
+  bool linearLight(int channel) const { return space_ == Space::linearLight && channel < 3; }
+  // The smallest step that adds at most `most` points.
+  double stepFor(double step, double most) const {
+    if (space_ != Space::linearLight) return step;
+    double totalChange = 0.0;
+    for (std::size_t k = 1; k < shown_.size(); ++k) {
+      totalChange += largestChange(stops_[shown_[k - 1]], stops_[shown_[k]]);
+    }
+    return std::max(step, totalChange / most);
+  }
+  // How many points there are `step` apart.
+  std::size_t count(double step) const {
+    std::size_t count = shown_.size();
+    for (std::size_t k = 1; space_ == Space::linearLight && k < shown_.size(); ++k) {
+      count += added(stops_[shown_[k - 1]], stops_[shown_[k]], step);
+    }
+    return count;
+  }
+  // The levels' range: no entry can stray further.
+  double range() const {
+    float low = std::numeric_limits<float>::max(), high = std::numeric_limits<float>::lowest();
+    for (const std::size_t i : shown_) {
+      for (int c = 0; c < channels_; ++c) {
+        low = std::min(low, stops_[i].levels[c]);
+        high = std::max(high, stops_[i].levels[c]);
+      }
+    }
+    return shown_.empty() ? 0.0 : static_cast<double>(high) - low;
+  }
+
+  // Calls `take` with every point, `step` levels apart at most.
+  template <class Take>
+  void walk(double step, Take&& take) const {
+    Point point;
+    for (std::size_t k = 0; k < shown_.size(); ++k) {
+      const Stop& stop = stops_[shown_[k]];
+      const auto index = static_cast<std::int64_t>(shown_[k]);
+      if (k > 0) {
+        const Stop& before = stops_[shown_[k - 1]];
+        if (before.position == stop.position) {
+          // The edge's second side, a hair to the right: a line that passes
+          // it must pass both sides.
+          point.x += std::max(1.0, std::abs(stop.position)) * 1e-12;
+          set(point, stop, index);
+          take(point);
+          continue;
+        }
+        const std::size_t between = space_ == Space::linearLight ? added(before, stop, step) : 0;
+        for (std::size_t j = 1; j <= between; ++j) {
+          const double f = static_cast<double>(j) / static_cast<double>(between + 1);
+          Stop at;
+          at.position = before.position + (stop.position - before.position) * f;
+          for (int c = 0; c < 4; ++c) {
+            at.levels[c] =
+                static_cast<float>(before.levels[c] + (stop.levels[c] - before.levels[c]) * f);
+          }
+          point.x = at.position;
+          set(point, at, -1);
+          take(point);
+        }
+      }
+      point.x = stop.position;
+      set(point, stop, index);
+      take(point);
+    }
+  }
+
+ private:
+  static std::size_t added(const Stop& before, const Stop& stop, double step) {
+    if (before.position == stop.position) return 0;
+    return static_cast<std::size_t>(std::max(0.0, std::ceil(largestChange(before, stop) / step) - 1));
+  }
+  void set(Point& point, const Stop& stop, std::int64_t index) const {
+    point.stop = index;
+    point.position = stop.position;
+    point.levels = stop.levels;
+    // A stop's own value exactly; one between stops from the table, within
+    // 1e-8 of it.
+    for (int c = 0; c < channels_; ++c) {
+      const double level = stop.levels[c];
+      point.values[c] = !linearLight(c) ? level / 255.0
+                        : index >= 0    ? linearOfLevel(level)
+                                        : linearTable()(level);
+    }
+  }
+
+  const std::vector<Stop>& stops_;
+  int channels_;
+  Space space_;
+  std::vector<std::size_t> shown_;
+};
+
 class Fitter {
  public:
-  Fitter(const std::vector<Stop>& stops, int channels, Space space)
-      : channels_(channels), space_(space) {
-    addPoints(stops);
+  Fitter(const PointWalk& walk, int channels, Space space, double step)
+      : channels_(channels), space_(space), step_(step) {
+    points_.reserve(walk.count(step));
+    walk.walk(step, [&](const Point& point) { points_.push_back(point); });
   }
 
   // The entries needed within `tolerance` levels, past `limit` no longer
@@ -81,104 +229,38 @@ class Fitter {
   std::int64_t entriesWithin(double tolerance, std::int64_t limit,
                              std::vector<std::size_t>* chosen) const;
 
-  // How far the line through the `chosen` points strays from the editor's
-  // blend at the points, at most, in levels.
-  double strayAtPoints(const std::vector<std::size_t>& chosen) const;
-
   const std::vector<Point>& points() const { return points_; }
   // Where the added points alone stray, at most.
   double pointStray() const { return space_ == Space::linearLight ? strayOfStep(step_) : 0.0; }
-  // No entry can stray further than the levels' own range.
-  double range() const { return range_; }
 
  private:
   bool linearLight(int channel) const { return space_ == Space::linearLight && channel < 3; }
-  double valueOf(double level, int channel) const {
-    return linearLight(channel) ? linearOfLevel(level) : level / 255.0;
-  }
-  double bandValue(double level, int channel) const {
-    return linearLight(channel) ? linearTable()(level) : level / 255.0;
-  }
-  void addPoint(const Stop& stop, std::int64_t index, double x);
-  void addPoints(const std::vector<Stop>& stops);
 
   int channels_;
   Space space_;
-  double step_ = kPointStep;
-  double range_ = 0.0;
+  double step_;
   std::vector<Point> points_;
 };
 
-void Fitter::addPoint(const Stop& stop, std::int64_t index, double x) {
-  Point point;
-  point.x = x;
-  point.stop = index;
-  point.position = stop.position;
-  point.levels = stop.levels;
-  for (int c = 0; c < channels_; ++c) point.values[c] = valueOf(stop.levels[c], c);
-  points_.push_back(point);
-}
-
-void Fitter::addPoints(const std::vector<Stop>& stops) {
-  // Of stops at one position only the first and the last show: one side
-  // of the edge each.
-  std::vector<std::size_t> shown;
-  for (std::size_t i = 0; i < stops.size(); ++i) {
-    const bool sameAsLast = !shown.empty() && stops[shown.back()].position == stops[i].position;
-    const bool sameAsTwoBack = shown.size() >= 2 &&
-                               stops[shown[shown.size() - 2]].position == stops[i].position;
-    if (sameAsLast && sameAsTwoBack) {
-      shown.back() = i;
-    } else {
-      shown.push_back(i);
+// How far a line of entries (points, in order) strays from the editor's
+// blend at every point of `walk` `step` apart, at most, in levels.
+double strayOf(const std::vector<Point>& line, const PointWalk& walk, int channels,
+               double step) {
+  double worst = 0.0;
+  std::size_t e = 0;
+  walk.walk(step, [&](const Point& point) {
+    while (e + 2 < line.size() && line[e + 1].x <= point.x) ++e;
+    const Point& left = line[e];
+    const Point& right = line[std::min(e + 1, line.size() - 1)];
+    const double f = right.x > left.x ? std::clamp((point.x - left.x) / (right.x - left.x), 0.0, 1.0)
+                                      : 0.0;
+    for (int c = 0; c < channels; ++c) {
+      const double value = left.values[c] + (right.values[c] - left.values[c]) * f;
+      const double level = walk.linearLight(c) ? levelTable()(value) : value * 255.0;
+      worst = std::max(worst, std::abs(level - point.levels[c]));
     }
-  }
-  // How far apart the added points stand: kPointStep, unless that would
-  // add more than kMostPoints.
-  float low = std::numeric_limits<float>::max(), high = std::numeric_limits<float>::lowest();
-  double totalChange = 0.0;
-  for (std::size_t k = 0; k < shown.size(); ++k) {
-    for (int c = 0; c < channels_; ++c) {
-      low = std::min(low, stops[shown[k]].levels[c]);
-      high = std::max(high, stops[shown[k]].levels[c]);
-    }
-    if (k > 0) totalChange += largestChange(stops[shown[k - 1]], stops[shown[k]]);
-  }
-  range_ = shown.empty() ? 0.0 : static_cast<double>(high) - low;
-  if (space_ == Space::linearLight) step_ = std::max(kPointStep, totalChange / kMostPoints);
-
-  points_.reserve(shown.size());
-  for (std::size_t k = 0; k < shown.size(); ++k) {
-    const Stop& stop = stops[shown[k]];
-    const auto index = static_cast<std::int64_t>(shown[k]);
-    if (k == 0) {
-      addPoint(stop, index, stop.position);
-      continue;
-    }
-    const Stop& before = stops[shown[k - 1]];
-    if (before.position == stop.position) {
-      // The edge's second side, a hair to the right: a line that passes it
-      // must pass both sides.
-      const double hair = std::max(1.0, std::abs(stop.position)) * 1e-12;
-      addPoint(stop, index, points_.back().x + hair);
-      continue;
-    }
-    if (space_ == Space::linearLight) {
-      const double change = largestChange(before, stop);
-      const auto added = static_cast<int>(std::ceil(change / step_)) - 1;
-      for (int j = 1; j <= added; ++j) {
-        const double f = static_cast<double>(j) / (added + 1);
-        Stop between;
-        between.position = before.position + (stop.position - before.position) * f;
-        for (int c = 0; c < 4; ++c) {
-          between.levels[c] =
-              static_cast<float>(before.levels[c] + (stop.levels[c] - before.levels[c]) * f);
-        }
-        addPoint(between, -1, between.position);
-      }
-    }
-    addPoint(stop, index, stop.position);
-  }
+  });
+  return worst;
 }
 
 std::int64_t Fitter::entriesWithin(double tolerance, std::int64_t limit,
@@ -187,6 +269,7 @@ std::int64_t Fitter::entriesWithin(double tolerance, std::int64_t limit,
   if (chosen != nullptr) chosen->assign(1, 0);
   std::int64_t count = 1;
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  const LinearOfLevel& table = linearTable();
   // From each entry, the line runs as far as one straight line from it can
   // stay within every point's band: the slopes that do form a range that
   // narrows point by point (its lower and upper end per channel). The
@@ -200,16 +283,20 @@ std::int64_t Fitter::entriesWithin(double tolerance, std::int64_t limit,
     std::size_t reach = from + 1;
     for (std::size_t j = from + 1; j < n; ++j) {
       const Point& point = points_[j];
-      const double dx = point.x - start.x;
+      const double perX = 1.0 / (point.x - start.x);
       bool inside = true;
       bool open = true;
       for (int c = 0; c < channels_; ++c) {
-        const double slope = (point.values[c] - start.values[c]) / dx;
+        const double slope = (point.values[c] - start.values[c]) * perX;
         inside = inside && slope >= lowest[c] && slope <= highest[c];
-        const double low = bandValue(point.levels[c] - tolerance, c);
-        const double high = bandValue(point.levels[c] + tolerance, c);
-        lowest[c] = std::max(lowest[c], (low - start.values[c]) / dx);
-        highest[c] = std::min(highest[c], (high - start.values[c]) / dx);
+        double low = (point.levels[c] - tolerance) * (1.0 / 255.0);
+        double high = (point.levels[c] + tolerance) * (1.0 / 255.0);
+        if (linearLight(c)) {
+          low = table(point.levels[c] - tolerance);
+          high = table(point.levels[c] + tolerance);
+        }
+        lowest[c] = std::max(lowest[c], (low - start.values[c]) * perX);
+        highest[c] = std::min(highest[c], (high - start.values[c]) * perX);
         open = open && lowest[c] <= highest[c];
       }
       if (inside) reach = j;
@@ -221,24 +308,6 @@ std::int64_t Fitter::entriesWithin(double tolerance, std::int64_t limit,
     if (count > limit) break;
   }
   return count;
-}
-
-double Fitter::strayAtPoints(const std::vector<std::size_t>& chosen) const {
-  double worst = 0.0;
-  for (std::size_t e = 0; e + 1 < chosen.size(); ++e) {
-    const Point& left = points_[chosen[e]];
-    const Point& right = points_[chosen[e + 1]];
-    for (std::size_t k = chosen[e] + 1; k < chosen[e + 1]; ++k) {
-      const Point& point = points_[k];
-      const double f = (point.x - left.x) / (right.x - left.x);
-      for (int c = 0; c < channels_; ++c) {
-        const double value = left.values[c] + (right.values[c] - left.values[c]) * f;
-        const double level = linearLight(c) ? levelOfLinear(value) : value * 255.0;
-        worst = std::max(worst, std::abs(level - point.levels[c]));
-      }
-    }
-  }
-  return worst;
 }
 
 }  // namespace
@@ -254,33 +323,64 @@ double levelOfLinear(double linear) {
   return code * 255.0;
 }
 
-Result fit(const std::vector<Stop>& stops, int channels, Space space, std::int64_t limit,
-           double aim) {
-  Result result;
-  if (stops.empty()) return result;
-  const Fitter fitter(stops, channels, space);
-  double tolerance = aim;
+namespace {
+
+// The line of entries a search chose, and by what tolerance.
+struct Search {
+  std::vector<Point> line;
+  double tolerance = 0.0;
+  bool limited = false;
+};
+
+Search search(const Fitter& fitter, std::int64_t limit, double aim, double range) {
+  Search found;
+  found.tolerance = aim;
   if (fitter.entriesWithin(aim, limit, nullptr) > limit) {
     // Fewer entries never stray less: the smallest tolerance that fits is
     // found by halving the interval known to hold it.
     double tooSmall = aim;
-    double enough = std::max(aim, fitter.range() + 0.01);
-    while (enough - tooSmall > 0.005 + 0.002 * enough) {
+    double enough = std::max(aim, range + 0.01);
+    while (enough - tooSmall > 0.005 + 0.005 * enough) {
       const double middle = (tooSmall + enough) / 2;
       (fitter.entriesWithin(middle, limit, nullptr) <= limit ? enough : tooSmall) = middle;
     }
-    tolerance = enough;
-    result.limited = true;
+    found.tolerance = enough;
+    found.limited = true;
   }
   std::vector<std::size_t> chosen;
-  fitter.entriesWithin(tolerance, limit, &chosen);
-  for (const std::size_t index : chosen) {
-    const Point& point = fitter.points()[index];
+  fitter.entriesWithin(found.tolerance, limit, &chosen);
+  for (const std::size_t index : chosen) found.line.push_back(fitter.points()[index]);
+  return found;
+}
+
+}  // namespace
+
+Result fit(const std::vector<Stop>& stops, int channels, Space space, std::int64_t limit,
+           double aim) {
+  Result result;
+  if (stops.empty()) return result;
+  const PointWalk walk(stops, channels, space);
+  const double range = walk.range();
+  const double fine = walk.stepFor(kPointStep, kMostPoints);
+  // Far off the editor's blend (more stops than entries can follow), the
+  // fine points change nothing that shows: coarse ones choose the entries,
+  // the fine ones measure them.
+  Search found;
+  bool searched = false;
+  if (space == Space::linearLight && fine < kCoarseStep) {
+    found = search(Fitter(walk, channels, space, kCoarseStep), limit, aim, range);
+    searched = found.limited && found.tolerance >= kCoarseEnough;
+  }
+  if (!searched) found = search(Fitter(walk, channels, space, fine), limit, aim, range);
+  for (const Point& point : found.line) {
     result.entries.push_back({point.stop, point.position, point.values});
   }
+  result.limited = found.limited;
   // What the entries reach may be well within the tolerance they were
   // chosen by.
-  result.deviation = fitter.strayAtPoints(chosen) + fitter.pointStray();
+  const double measure = searched ? std::max(fine, kMeasureStep) : fine;
+  result.deviation = strayOf(found.line, walk, channels, measure) +
+                     (space == Space::linearLight ? strayOfStep(measure) : 0.0);
   return result;
 }
 

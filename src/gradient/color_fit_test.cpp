@@ -134,7 +134,7 @@ TEST(ColorFitTest, EndsKeptLimitHeldDeviationBound) {
           EXPECT_LE(measured, result.deviation + 0.01) << label;
           // Measured between the points the deviation was found at, a
           // little less may show.
-          EXPECT_GE(measured, result.deviation * 0.99 - 0.1) << label;
+          EXPECT_GE(measured, result.deviation * 0.99 - 0.5) << label;
         }
       }
     }
@@ -171,7 +171,7 @@ TEST(ColorFitTest, EntriesAddedWhereLinearLightParts) {
   EXPECT_LE(result.deviation, 0.3);
   EXPECT_LE(measuredDeviation(stops, result.entries, 3, Space::linearLight), 0.3);
   for (const Entry& entry : result.entries) {
-    EXPECT_NEAR(levelOf(entry.values[0]), 255.0 * entry.position, 1e-6);
+    EXPECT_NEAR(levelOf(entry.values[0]), 255.0 * entry.position, 1e-4);
   }
   // Without room for them, the two stops alone: a quarter of the way the
   // line in linear light is 73 levels too bright.

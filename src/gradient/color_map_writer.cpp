@@ -439,9 +439,20 @@ std::string addedPositionText(double position) {
 // A position text read as POV-Ray reads it; false for one that is no number.
 template <class Unit>
 bool positionNumber(const Prefix<Unit, 7>& text, double& number) {
+  const auto units = text.view();
+  // The editor's "0.250" at once: the integer of its digits over 1000 is,
+  // both exact, divided once, the double nearest to it, as the reading
+  // below gives.
+  if (units.size() == 5 && units[1] == '.') {
+    const unsigned digits[4] = {units[0] - 48u, units[2] - 48u, units[3] - 48u, units[4] - 48u};
+    if ((digits[0] | digits[1] | digits[2] | digits[3]) < 10) {
+      number = (digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3]) / 1000.0;
+      return true;
+    }
+  }
   char ascii[8];
   std::size_t size = 0;
-  for (const Unit unit : text.view()) {
+  for (const Unit unit : units) {
     if (unit >= 0x80) return false;
     ascii[size++] = static_cast<char>(unit);
   }
@@ -459,71 +470,167 @@ double numberOf(const ChannelText& text) {
   return number;
 }
 
-// What the include writes of one stop, and the stop as the fitting sees it.
+// The level of 255 the fitting sees for each table line: in the srgb mode
+// the code's own value, its line number - 1; by default the number written,
+// times 255.
+using LineLevels = std::array<float, HexCodeTable::kLookupLines + 1>;
+const LineLevels& lineLevels(bool srgb) {
+  static const auto made = [](bool ofCodes) {
+    LineLevels levels{};
+    const ChannelTexts& texts = lineChannelTexts();
+    for (std::size_t k = 1; k < levels.size(); ++k) {
+      levels[k] = ofCodes ? static_cast<float>(k - 1)
+                          : static_cast<float>(numberOf(texts[k]) * 255.0);
+    }
+    return levels;
+  };
+  static const LineLevels ofCodes = made(true);
+  static const LineLevels ofNumbers = made(false);
+  return srgb ? ofCodes : ofNumbers;
+}
+
+// What the include writes of one stop in the default colours.
 template <class Unit>
-struct StopEntry {
+struct StopTexts {
   Prefix<Unit, 7> position;
-  std::array<ChannelText, 3> channels;  // the default colours' texts
-  ChannelText transmit;                 // the default transmit text
-  colorFit::Stop stop;                  // its levels as the mode's
-  bool numbered = false;                // its position is a number
+  std::array<ChannelText, 3> channels;
+  ChannelText transmit;
 };
 
-// Calls `take` with every stop in order.
-template <class Unit, class Take>
-void forEachStop(const KeptTexts<Unit>& kept, const HexCodeTable& table, ColorMode mode,
-                 Outcome& outcome, Take&& take) {
-  const ChannelTexts& texts = lineChannelTexts();
+// The stops one by one, each read only as far as it is asked for: the
+// fitting's levels of every stop, the texts of the few it keeps.
+template <class Unit>
+class StopReader {
+ public:
   using View = typename Prefix<Unit, 6>::View;
-  ChannelText notFound[3];
-  const ChannelText opaque = ChannelText::of(transmitText(1.0));
-  auto nextPosition = kept.positions.begin();
-  const auto positionsEnd = kept.positions.end();
-  auto nextOpacity = kept.opacities.begin();
-  const auto opacitiesEnd = kept.opacities.end();
-  StopEntry<Unit> entry;
-  for (const Prefix<Unit, 6>& colorText : kept.colors) {
-    const View color = colorText.view();
+
+  StopReader(const KeptTexts<Unit>& kept, const HexCodeTable& table, ColorMode mode)
+      : table_(table),
+        mode_(mode),
+        levels_(lineLevels(mode.srgb)),
+        nextColor_(kept.colors.begin()),
+        colorsEnd_(kept.colors.end()),
+        nextPosition_(kept.positions.begin()),
+        positionsEnd_(kept.positions.end()),
+        nextOpacity_(kept.opacities.begin()),
+        opacitiesEnd_(kept.opacities.end()) {}
+
+  // Steps to the next stop; false past the last.
+  bool next() {
+    if (nextColor_ == colorsEnd_) return false;
+    color_ = nextColor_->view();
+    ++nextColor_;
+    position_ = nullptr;
+    if (nextPosition_ != positionsEnd_) {
+      position_ = &*nextPosition_;
+      ++nextPosition_;
+    }
+    opacity_ = 1.0;
+    if (mode_.opacity && nextOpacity_ != opacitiesEnd_) {
+      opacity_ = *nextOpacity_;
+      ++nextOpacity_;
+    }
+    return true;
+  }
+
+  // The stop as the fitting sees it, counting codes not found and opacities
+  // not read in `outcome`; false when its position is no number.
+  bool fitStop(colorFit::Stop& stop, Outcome& outcome) {
     Channels channels;
-    std::array<float, 3> integers{};
-    if (usualChannels(color, table, texts, channels)) {
+    if (usualChannels(color_, table_, lineChannelTexts(), channels)) {
       for (std::size_t c = 0; c < 3; ++c) {
-        integers[c] = static_cast<float>(channels.rgb[c] - texts.data());
+        stop.levels[c] = levels_[static_cast<std::size_t>(channels.rgb[c] - lineChannelTexts().data())];
       }
     } else {
-      channels = otherChannels(color, table, texts, notFound, outcome, &integers);
-    }
-    for (std::size_t c = 0; c < 3; ++c) entry.channels[c] = *channels.rgb[c];
-    double transmit = 0.0;
-    entry.transmit = opaque;
-    if (mode.opacity && nextOpacity != opacitiesEnd) {
-      const double opacity = *nextOpacity;
-      ++nextOpacity;
-      if (isOpacity(opacity)) {
-        transmit = 1.0 - opacity;
-        entry.transmit = ChannelText::of(transmitText(opacity));
-      } else {
-        ++outcome.opacitiesNotRead;
+      std::array<float, 3> integers{};
+      channels = otherChannels(color_, table_, lineChannelTexts(), notFound_, outcome, &integers);
+      for (std::size_t c = 0; c < 3; ++c) {
+        if (channels.rgb[c] != &notFound_[c]) {
+          stop.levels[c] = levels_[static_cast<std::size_t>(integers[c])];
+        } else {
+          stop.levels[c] = mode_.srgb ? std::clamp(integers[c] - 1.0f, 0.0f, 255.0f)
+                                      : static_cast<float>(numberOf(notFound_[c]) * 255.0);
+        }
       }
     }
-    const Prefix<Unit, 5>* ownPosition = nullptr;
-    if (nextPosition != positionsEnd) {
-      ownPosition = &*nextPosition;
-      ++nextPosition;
-    }
-    entry.position = positionText(ownPosition != nullptr ? ownPosition->view() : View());
-    entry.numbered = positionNumber(entry.position, entry.stop.position);
-    for (std::size_t c = 0; c < 3; ++c) {
-      // srgb: the code's own value, its table line number - 1 of 255.
-      entry.stop.levels[c] =
-          mode.srgb ? std::clamp(integers[c] - 1.0f, 0.0f, 255.0f)
-                    : static_cast<float>(numberOf(entry.channels[c]) * 255.0);
-    }
-    entry.stop.levels[3] = static_cast<float>(
-        (mode.srgb ? transmit : numberOf(entry.transmit)) * 255.0);
-    take(entry);
+    if (!isOpacity(opacity_)) ++outcome.opacitiesNotRead;
+    stop.levels[3] = static_cast<float>(transmitNumber() * 255.0);
+    return positionNumberOf(stop.position);
   }
-}
+
+  // The stop's position text.
+  const Prefix<Unit, 7>& position() {
+    if (position_ != lastPosition_ || position_ == nullptr) {
+      lastPosition_ = position_;
+      const Prefix<Unit, 7> text = positionText(position_ != nullptr ? position_->view() : View());
+      const auto units = text.view();
+      const auto lastUnits = positionText_.view();
+      if (!std::equal(units.begin(), units.end(), lastUnits.begin(), lastUnits.end())) {
+        positionText_ = text;
+        positionRead_ = false;
+      }
+    }
+    return positionText_;
+  }
+
+  // The stop's texts in the default colours.
+  StopTexts<Unit> texts() {
+    StopTexts<Unit> texts;
+    Outcome uncounted;
+    Channels channels;
+    if (!usualChannels(color_, table_, lineChannelTexts(), channels)) {
+      channels = otherChannels(color_, table_, lineChannelTexts(), notFound_, uncounted);
+    }
+    for (std::size_t c = 0; c < 3; ++c) texts.channels[c] = *channels.rgb[c];
+    texts.transmit = ChannelText::of(transmitText(isOpacity(opacity_) ? opacity_ : 1.0));
+    texts.position = position();
+    return texts;
+  }
+
+ private:
+  // The transmit as the include writes it: 1 - opacity in the srgb mode,
+  // its three-decimal text by default; opaque for no opacity from 0 to 1.
+  double transmitNumber() {
+    const double opacity = isOpacity(opacity_) ? opacity_ : 1.0;
+    if (mode_.srgb) return 1.0 - opacity;
+    // Most stops of a gradient share one opacity: it is read once.
+    if (!(opacity == lastOpacity_)) {
+      lastOpacity_ = opacity;
+      lastTransmit_ = numberOf(ChannelText::of(transmitText(opacity)));
+    }
+    return lastTransmit_;
+  }
+  // The position as a number; the same text as the last stop's is not read
+  // again (the first five characters of close positions are often one).
+  bool positionNumberOf(double& number) {
+    const Prefix<Unit, 7>& text = position();
+    if (!positionRead_) {
+      positionRead_ = true;
+      positionNumbered_ = positionNumber(text, positionNumber_);
+    }
+    number = positionNumber_;
+    return positionNumbered_;
+  }
+
+  const HexCodeTable& table_;
+  ColorMode mode_;
+  const LineLevels& levels_;
+  typename BlockList<Prefix<Unit, 6>>::const_iterator nextColor_, colorsEnd_;
+  typename BlockList<Prefix<Unit, 5>>::const_iterator nextPosition_, positionsEnd_;
+  BlockList<double>::const_iterator nextOpacity_, opacitiesEnd_;
+  View color_;
+  const Prefix<Unit, 5>* position_ = nullptr;
+  double opacity_ = 1.0;
+  ChannelText notFound_[3];
+  // The last position text made, and its number once read.
+  const Prefix<Unit, 5>* lastPosition_ = nullptr;
+  Prefix<Unit, 7> positionText_;
+  bool positionRead_ = false;
+  bool positionNumbered_ = false;
+  double positionNumber_ = 0.0;
+  double lastOpacity_ = 1.0;
+  double lastTransmit_ = 0.0;
+};
 
 // "    [0.250   rgb <0.041452, 0.016807, 0.049707>]": an srgb entry.
 template <class Unit>
@@ -548,35 +655,43 @@ void writeLinearEntry(LineFile& file, const Prefix<Unit, 7>* position, double at
 template <class M, class Unit>
 void writeFittedEntries(LineFile& file, const KeptTexts<Unit>& kept, const HexCodeTable& table,
                         ColorMode mode, Outcome& outcome) {
-  std::vector<StopEntry<Unit>> entries;
+  // The stops as the fitting sees them, and which stop each is.
   std::vector<colorFit::Stop> stops;
+  std::vector<std::int64_t> indices;
   bool ordered = true;
-  forEachStop(kept, table, mode, outcome, [&](const StopEntry<Unit>& entry) {
-    ordered = ordered && entry.numbered &&
-              (stops.empty() || entry.stop.position >= stops.back().position);
-    // Of stops at one position only the first and the last show.
-    const std::size_t n = stops.size();
-    if (n >= 2 && stops[n - 1].position == entry.stop.position &&
-        stops[n - 2].position == entry.stop.position) {
-      stops.back() = entry.stop;
-      entries.back() = entry;
-    } else {
-      stops.push_back(entry.stop);
-      entries.push_back(entry);
+  {
+    StopReader<Unit> reader(kept, table, mode);
+    colorFit::Stop stop;
+    for (std::int64_t index = 0; reader.next(); ++index) {
+      ordered = reader.fitStop(stop, outcome) && ordered &&
+                (stops.empty() || stop.position >= stops.back().position);
+      // Of stops at one position only the first and the last show.
+      const std::size_t n = stops.size();
+      if (n >= 2 && stops[n - 1].position == stop.position &&
+          stops[n - 2].position == stop.position) {
+        stops.back() = stop;
+        indices.back() = index;
+      } else {
+        stops.push_back(stop);
+        indices.push_back(index);
+      }
     }
-  });
+  }
   const bool transmit = mode.opacity;
   if (!ordered) {
     // No line runs between positions that are no numbers, or that go back:
     // every stop is written as it is.
     Outcome counted;
     if (mode.srgb) {
-      forEachStop(kept, table, mode, counted, [&](const StopEntry<Unit>& entry) {
+      StopReader<Unit> reader(kept, table, mode);
+      colorFit::Stop stop;
+      while (reader.next()) {
+        reader.fitStop(stop, counted);
         std::array<double, 4> values{};
-        for (std::size_t c = 0; c < 3; ++c) values[c] = colorFit::linearOfLevel(entry.stop.levels[c]);
-        values[3] = entry.stop.levels[3] / 255.0;
-        writeLinearEntry<Unit>(file, &entry.position, 0.0, values, transmit);
-      });
+        for (std::size_t c = 0; c < 3; ++c) values[c] = colorFit::linearOfLevel(stop.levels[c]);
+        values[3] = stop.levels[3] / 255.0;
+        writeLinearEntry<Unit>(file, &reader.position(), 0.0, values, transmit);
+      }
     } else {
       writeEntries<M>(file, kept, table, counted);
     }
@@ -586,18 +701,25 @@ void writeFittedEntries(LineFile& file, const KeptTexts<Unit>& kept, const HexCo
       stops, transmit ? 4 : 3,
       mode.srgb ? colorFit::Space::linearLight : colorFit::Space::straight,
       std::max<std::int64_t>(mode.entryLimit, 2), mode.srgb ? kSrgbAim : 0.0);
+  // The kept stops' texts, read in one more walk.
+  StopReader<Unit> reader(kept, table, mode);
+  std::int64_t at = -1;
   for (const colorFit::Entry& entry : fitted.entries) {
-    const StopEntry<Unit>* own =
-        entry.stop >= 0 ? &entries[static_cast<std::size_t>(entry.stop)] : nullptr;
+    if (entry.stop < 0) {
+      writeLinearEntry<Unit>(file, nullptr, entry.position, entry.values, transmit);
+      continue;
+    }
+    const std::int64_t index = indices[static_cast<std::size_t>(entry.stop)];
+    while (at < index && reader.next()) ++at;
     if (mode.srgb) {
-      writeLinearEntry<Unit>(file, own != nullptr ? &own->position : nullptr, entry.position,
-                             entry.values, transmit);
+      writeLinearEntry<Unit>(file, &reader.position(), entry.position, entry.values, transmit);
     } else {
       // The default colours: the stop's own line.
+      const StopTexts<Unit> own = reader.texts();
       FitLine<Unit> line;
-      putEntry<M>(line, own->position,
-                  Channels{{&own->channels[0], &own->channels[1], &own->channels[2]},
-                           &own->transmit});
+      putEntry<M>(line, own.position,
+                  Channels{{&own.channels[0], &own.channels[1], &own.channels[2]},
+                           &own.transmit});
       line.writeTo(file);
     }
   }
