@@ -16,7 +16,8 @@ sides of every stop of the rough gradient (on a 0.001 grid) are seen.
 Every pixel must be within 1 level of 255, worst channel, of the editor's
 blend, except for the rough gradient, which cannot be fitted into 256 entries
 that closely: the deviation its summary reports must be what the render
-shows, within 1 level. Every include must hold at most 256 entries.
+shows, within 1 level. Every include must hold at most 256 entries. The
+gradients of more than 256 stops converted with --fit must parse too.
 
     srgb_blend_check.py TINTGROVE SOURCE-ROOT
 """
@@ -115,12 +116,12 @@ class EditorBlend:
         return tuple(a + (b - a) * f for a, b in zip(self.colors[k], self.colors[k + 1]))
 
 
-def convert(program, work, name, stops):
+def convert(program, work, name, stops, flag="--srgb"):
     path = os.path.join(work, name + ".json")
     with open(path, "w", newline="") as f:
         f.write(gradient_text(stops))
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    result = subprocess.run([program, "--srgb", path], cwd=work, capture_output=True,
+    result = subprocess.run([program, flag, path], cwd=work, capture_output=True,
                             timeout=60, env=env, stdin=subprocess.DEVNULL)
     summary = result.stdout.decode(errors="replace").splitlines()
     if result.returncode != 0:
@@ -205,6 +206,25 @@ def check(label, image, table, includes, reported):
                  % (label, name, worst, where[0], where[1], where[2]))
 
 
+def check_fit(program, work, table):
+    """--fit: the default includes of the gradients with more than 256 stops
+    parse in POV-Ray 3.7, under assumed_gamma 2.2 as the default colours
+    want."""
+    folder = os.path.join(work, "fit")
+    os.mkdir(folder)
+    shutil.copy(os.path.join(work, "hex-bin.txt"), folder)
+    includes = []
+    for name, stops in table:
+        if len(stops) > MOST_ENTRIES:
+            include, said = convert(program, folder, name, stops, "--fit")
+            if include is not None:
+                includes.append((name, include))
+                print("--fit %-14s %s" % (name, "within %.1f levels" % said
+                                          if said is not None else "no fitted line"))
+    text = scene(includes, True).replace("assumed_gamma 1.0", "assumed_gamma 2.2")
+    render(folder, "fit", text, 2 * len(includes))
+
+
 def main():
     program, root = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     work = tempfile.mkdtemp()
@@ -224,6 +244,7 @@ def main():
                            scene(includes, with_gamma), 2 * len(includes))
             if image is not None:
                 check(label, image, table, includes, reported)
+        check_fit(program, work, table)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:
