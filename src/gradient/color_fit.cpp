@@ -66,19 +66,19 @@ const LinearOfLevel& linearTable() {
   return table;
 }
 
-// sRGB levels of linear light from 0 to 1, every 1/4096, read between its
-// points (within 0.005 levels, worst where the curve bends most): what a
-// line of entries strays is measured at every point.
+// sRGB levels of linear light from 0 to 1, every 1/1024, read between its
+// points (within 0.004 levels; below 0.02, where the curve bends most, worked
+// out): what a line of entries strays is measured at every point.
 class LevelOfLinear {
  public:
-  static constexpr int kSteps = 4096;
+  static constexpr int kSteps = 1024;
   LevelOfLinear() : table_(kSteps + 2) {
     for (std::size_t i = 0; i < table_.size(); ++i) {
       table_[i] = levelOfLinear(std::min(1.0, static_cast<double>(i) / kSteps));
     }
   }
   double operator()(double linear) const {
-    if (!(linear > 0.0)) return levelOfLinear(linear);
+    if (!(linear > 0.02)) return levelOfLinear(linear);
     if (linear >= 1.0) return levelOfLinear(linear);
     const double at = linear * kSteps;
     const auto below = static_cast<std::size_t>(at);
@@ -340,7 +340,8 @@ Search search(const Fitter& fitter, std::int64_t limit, double aim, double range
     // found by halving the interval known to hold it.
     double tooSmall = aim;
     double enough = std::max(aim, range + 0.01);
-    while (enough - tooSmall > 0.005 + 0.005 * enough) {
+    // To 2% or 0.005 levels: what the line chosen reaches is measured after.
+    while (enough - tooSmall > 0.005 + 0.02 * enough) {
       const double middle = (tooSmall + enough) / 2;
       (fitter.entriesWithin(middle, limit, nullptr) <= limit ? enough : tooSmall) = middle;
     }
