@@ -127,7 +127,7 @@ done
 grep -q '/usr/share/tintgrove/' <<<"$page" || fail "man page does not name /usr/share/tintgrove/"
 grep -q '0\.004' <<<"$page" && grep -q '0\.998' <<<"$page" ||
   fail "man page does not give the colour rule's ends (0.004, 0.998)"
-for option in --desktop --srgb --opacity --help --version --; do
+for option in --desktop --srgb --opacity --fit --entries=N --help --version --; do
   grep -qE "^ +$option( |\$)" <<<"$page" || fail "man page does not describe $option"
 done
 
