@@ -274,8 +274,8 @@ bool usualChannels(TextView, const HexCodeTable&, const ChannelTexts&, Channels&
 }
 
 // Any other colour, code by code, the rare way: out of the entries' loop,
-// which then keeps its values in registers.
-// The channel integers go to `integers` where given.
+// which then keeps its values in registers. The channel integers go to
+// `integers` where given.
 template <class View>
 [[gnu::noinline]] Channels otherChannels(View color, const HexCodeTable& table,
                                          const ChannelTexts& texts,
