@@ -49,7 +49,7 @@ class LinearOfLevel {
   // Below 0 and above 255 no value of a blend can stray: -1 and 2 leave it
   // free.
   double operator()(double level) const {
-    if (level < 0.0) return -1.0;
+    if (!(level >= 0.0)) return -1.0;
     if (level > 255.0) return 2.0;
     const double at = level * kPerLevel;
     const auto below = static_cast<std::size_t>(at);
