@@ -1,6 +1,7 @@
 #include "gradient/color_fit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -64,6 +65,20 @@ class LinearOfLevel {
 const LinearOfLevel& linearTable() {
   static const LinearOfLevel table;
   return table;
+}
+
+// The linear light of a stop's level, exactly: a whole level, as every
+// code's is, from a table of the 256.
+double stopLinear(double level) {
+  static const auto wholeLevels = [] {
+    std::array<double, 256> made{};
+    for (std::size_t k = 0; k < made.size(); ++k) made[k] = linearOfLevel(static_cast<double>(k));
+    return made;
+  }();
+  if (level >= 0.0 && level <= 255.0 && level == std::floor(level)) {
+    return wholeLevels[static_cast<std::size_t>(level)];
+  }
+  return linearOfLevel(level);
 }
 
 // sRGB levels of linear light from 0 to 1, every 1/1024, read between its
@@ -205,7 +220,7 @@ class PointWalk {
     for (int c = 0; c < channels_; ++c) {
       const double level = stop.levels[c];
       point.values[c] = !linearLight(c) ? level / 255.0
-                        : index >= 0    ? linearOfLevel(level)
+                        : index >= 0    ? stopLinear(level)
                                         : linearTable()(level);
     }
   }
@@ -337,9 +352,16 @@ Search search(const Fitter& fitter, std::int64_t limit, double aim, double range
   found.tolerance = aim;
   if (fitter.entriesWithin(aim, limit, nullptr) > limit) {
     // Fewer entries never stray less: the smallest tolerance that fits is
-    // found by halving the interval known to hold it.
+    // found by doubling a tolerance until it fits (a pass that needs more
+    // entries than the limit stops there, so the small ones cost little),
+    // then halving the interval known to hold it.
+    const double most = std::max(aim, range + 0.01);
     double tooSmall = aim;
-    double enough = std::max(aim, range + 0.01);
+    double enough = std::min(most, std::max(2 * aim, 0.05));
+    while (enough < most && fitter.entriesWithin(enough, limit, nullptr) > limit) {
+      tooSmall = enough;
+      enough = std::min(most, 2 * enough);
+    }
     // To 2% or 0.005 levels: what the line chosen reaches is measured after.
     while (enough - tooSmall > 0.005 + 0.02 * enough) {
       const double middle = (tooSmall + enough) / 2;
@@ -368,7 +390,10 @@ Result fit(const std::vector<Stop>& stops, int channels, Space space, std::int64
   // the fine ones measure them.
   Search found;
   bool searched = false;
-  if (space == Space::linearLight && fine < kCoarseStep) {
+  // Only where the coarse points are fewer by half is a first search on
+  // them worth its pass.
+  if (space == Space::linearLight && fine < kCoarseStep &&
+      2 * walk.count(kCoarseStep) < walk.count(fine)) {
     found = search(Fitter(walk, channels, space, kCoarseStep), limit, aim, range);
     searched = found.limited && found.tolerance >= kCoarseEnough;
   }
