@@ -121,6 +121,7 @@ PY
   echo
 done
 "$root/bench/json_rows.sh" "$runs_large"  # the JSON reading beside the columns
+"$root/bench/fit_rows.sh" "$runs_large"  # --srgb and --fit against cat and the default
 echo "bench: load average at the end:$(uptime | sed 's/.*load average://')"
 {
   echo "| gradient | tintgrove | floor (ratio) | \`cat\` (ratio) | mawk peer (times slower) | Python peer (times slower) | tintgrove peak RSS |"

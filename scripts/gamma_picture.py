@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
-"""Renders, with POV-Ray, one gradient three ways into one PNG (the README's
+"""Renders, with POV-Ray, one gradient four ways into one PNG (the README's
 picture, docs/gamma.png):
 
-1. the editor's colours, as flat swatches (srgb values of the hex colours);
+1. the editor's blend: a straight line between the stops' sRGB colours,
+   drawn as one swatch per pixel column;
 2. the default include (rgb) in a scene with assumed_gamma 2.2;
-3. the --srgb include in a scene with assumed_gamma 1.0.
+3. the --srgb include in a scene with assumed_gamma 1.0;
+4. the --srgb include in a scene that sets no assumed_gamma.
 
-Rows 2 and 3 should both look like row 1. Each row is its own scene (the
+Rows 2 to 4 should all look like row 1. Each row is its own scene (the
 gamma is a scene setting), written as an sRGB image; the rows are put
-together here. Needs povray and, for the labels, fonts-dejavu-core.
+together here, and how far each strip is from the editor's blend (worst
+channel, levels of 255, over every pixel of the strip) is printed. Needs
+povray and, for the labels, fonts-dejavu-core.
 
     scripts/gamma_picture.py [TINTGROVE [GRADIENT.json [OUT.png]]]
 
@@ -42,12 +46,34 @@ def convert(program, work, gradient, flags):
 
 
 def stops_of(gradient):
-    """The hex colours of the gradient's colour lines, in order."""
-    colors = []
+    """The (position, hex colour) of the gradient's stops, in order."""
+    stops, position = [], None
     for line in open(gradient, encoding="latin-1"):
-        if line[14:15] == "#":
-            colors.append(line[15:21])
-    return colors
+        if line.startswith('    "position": '):
+            position = float(line.split(":")[1].strip().rstrip(","))
+        elif line[14:15] == "#":
+            stops.append((position, line[15:21]))
+    return stops
+
+
+def editor_blend(stops, x):
+    """The editor's colour at x, in levels of 255: straight between the
+    stops' codes."""
+    levels = [(p, [int(c[k:k + 2], 16) for k in (0, 2, 4)]) for p, c in stops]
+    if x <= levels[0][0]:
+        return levels[0][1]
+    for (p0, c0), (p1, c1) in zip(levels, levels[1:]):
+        if x <= p1:
+            f = (x - p0) / (p1 - p0) if p1 > p0 else 1.0
+            return [a + (b - a) * f for a, b in zip(c0, c1)]
+    return levels[-1][1]
+
+
+# The label's and the background's greys as rgb in each scene's gamma (no
+# srgb keyword, which a scene without assumed_gamma refuses): sRGB 0.92 and
+# 0.16.
+GREY_LIGHT = {"1.0": "0.8276", None: "0.8276", "2.2": "0.92"}
+GREY_DARK = {"1.0": "0.0220", None: "0.0220", "2.2": "0.16"}
 
 
 def row_scene(label, gamma, body):
@@ -55,13 +81,14 @@ def row_scene(label, gamma, body):
     if os.path.exists(FONT):
         # The label over the strip, in the upper part of the picture.
         text = ('text { ttf "%s" "%s" 0.01, 0 scale %g translate <0.01, %g, -0.1>'
-                ' pigment { srgb 0.92 } finish { ambient 1 diffuse 0 } }'
-                % (FONT, label, 0.6 * LABEL / WIDTH * 1.0, (STRIP + 0.28 * LABEL) / WIDTH))
+                ' pigment { rgb %s } finish { ambient 1 diffuse 0 } }'
+                % (FONT, label, 0.6 * LABEL / WIDTH * 1.0, (STRIP + 0.28 * LABEL) / WIDTH,
+                   GREY_LIGHT[gamma]))
     height = (LABEL + STRIP) / WIDTH
     return "\n".join([
         "#version 3.7;",
-        "global_settings { assumed_gamma %s }" % gamma,
-        "background { srgb 0.16 }",
+        "" if gamma is None else "global_settings { assumed_gamma %s }" % gamma,
+        "background { rgb %s }" % GREY_DARK[gamma],
         "camera { orthographic location <0.5, %g, -1> look_at <0.5, %g, 0>"
         " right x up %g*y }" % (height / 2, height / 2, height),
         body,
@@ -76,14 +103,28 @@ def strip(include, name):
             % (include, STRIP / WIDTH, name))
 
 
-def swatches(colors):
+def swatches(stops):
+    """The editor's blend, one swatch per pixel column."""
     boxes = []
-    for i, c in enumerate(colors):
-        rgb = ", ".join("%.6f" % (int(c[k:k + 2], 16) / 255) for k in (0, 2, 4))
+    for i in range(WIDTH):
+        levels = editor_blend(stops, (i + 0.5) / WIDTH)
+        rgb = ", ".join("%.6f" % (v / 255) for v in levels)
         boxes.append("box { <%g, 0, 0>, <%g, %g, 1> pigment { srgb <%s> }"
                      " finish { ambient 1 diffuse 0 } }"
-                     % (i / len(colors), (i + 1) / len(colors), STRIP / WIDTH, rgb))
+                     % (i / WIDTH, (i + 1) / WIDTH, STRIP / WIDTH, rgb))
     return "\n".join(boxes)
+
+
+def worst_off(pixels, stops):
+    """The largest channel difference, in levels of 255, between the strip's
+    pixels (below the label) and the editor's blend."""
+    worst = 0
+    for y in range(LABEL, LABEL + STRIP):
+        for x in range(WIDTH):
+            want = editor_blend(stops, (x + 0.5) / WIDTH)
+            at = (y * WIDTH + x) * 3
+            worst = max(worst, max(abs(pixels[at + c] - want[c]) for c in range(3)))
+    return worst
 
 
 def render(work, name, scene):
@@ -133,16 +174,20 @@ def main():
         default, name = convert(program, work, local, [])
         os.rename(default, os.path.join(work, "default.inc"))
         srgb, _ = convert(program, work, local, ["--srgb"])
+        stops = stops_of(local)
         rows = [
-            ("the editor's colours", "1.0", swatches(stops_of(local))),
+            ("the editor's blend", "1.0", swatches(stops)),
             ("default include, assumed_gamma 2.2", "2.2",
              strip(os.path.join(work, "default.inc"), name)),
             ("--srgb include, assumed_gamma 1.0", "1.0", strip(srgb, name)),
+            ("--srgb include, no assumed_gamma", None, strip(srgb, name)),
         ]
         lines = []
         gap = b"\xff" * (WIDTH * 3)  # white between the rows
         for i, (label, gamma, body) in enumerate(rows):
             pixels = render(work, "row%d" % i, row_scene(label, gamma, body))
+            print("%-36s %5.1f levels off the editor's blend at worst"
+                  % (label, worst_off(pixels, stops)))
             if i > 0:
                 lines += [gap] * GAP
             lines += [pixels[y * WIDTH * 3:(y + 1) * WIDTH * 3] for y in range(LABEL + STRIP)]

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <span>
 #include <string_view>
+#include <system_error>
 #include <type_traits>
+#include <vector>
 
+#include "gradient/color_fit.h"
 #include "gradient/entry_text.h"
 #include "gradient/pov_names.h"
 #include "textfile/line_file.h"
@@ -36,8 +40,8 @@ struct ChannelText {
 };
 
 // The longest entry line: eleven pieces, the position seven bytes at most,
-// the keyword's piece ten ("   srgbt <") and a channel eight.
-constexpr std::size_t kMostEntryBytes = 5 + 7 + 10 + 4 * 8 + 3 * 2 + 2;
+// the keyword's piece nine ("   rgbt <") and a channel eight.
+constexpr std::size_t kMostEntryBytes = 5 + 7 + 9 + 4 * 8 + 3 * 2 + 2;
 
 // One entry line put together as the code page's bytes at `out`, where the
 // kept texts are the file's bytes: a million of them cost no allocation.
@@ -108,25 +112,22 @@ struct Channels {
 
 // The colour mode as types, so that each mode's loop is compiled on its own
 // and the default one holds nothing of the others.
-template <bool kSrgb, bool kTransmit>
+template <bool kTransmit>
 struct Mode {
   static constexpr bool transmit = kTransmit;
   static constexpr auto& keyword() {
-    if constexpr (kSrgb && kTransmit) {
-      return "   srgbt <";
-    } else if constexpr (kSrgb) {
-      return "   srgb <";
-    } else if constexpr (kTransmit) {
+    if constexpr (kTransmit) {
       return "   rgbt <";
     } else {
       return "   rgb <";
     }
   }
 };
-using RgbMode = Mode<false, false>;
+using RgbMode = Mode<false>;
+using RgbtMode = Mode<true>;
 
 // "    [0.250   rgb <0.109, 0.109, 0.230>]": nine pieces, and two more
-// for a transmit: "    [0.250   srgbt <0.109, 0.109, 0.230, 0.500>]".
+// for a transmit: "    [0.250   rgbt <0.109, 0.109, 0.230, 0.500>]".
 template <class M, class Line, class Position>
 void putEntry(Line& line, const Position& position, const Channels& channels) {
   line.put("    [");
@@ -218,16 +219,16 @@ std::int64_t lineOfCode(const HexCodeTable& table, ByteView code, Text& decoded)
 }
 
 // A code that is not in the table reads as its leading number.
-ChannelText notFoundText(TextView code, Text& text) {
+float notFoundInteger(TextView code, Text& text) {
   text = code;
   text += u" ? ";
-  return ChannelText::of(std::nearbyint(readPlainDecimal(text)));
+  return std::nearbyint(readPlainDecimal(text));
 }
 
-ChannelText notFoundText(ByteView code, Text& text) {
+float notFoundInteger(ByteView code, Text& text) {
   Text decoded;
   platform::decodeAnsi(code.data(), code.size(), decoded);
-  return notFoundText(decoded, text);
+  return notFoundInteger(decoded, text);
 }
 
 // The channel texts of a colour code the table has, one for each of its
@@ -273,24 +274,30 @@ bool usualChannels(TextView, const HexCodeTable&, const ChannelTexts&, Channels&
 }
 
 // Any other colour, code by code, the rare way: out of the entries' loop,
-// which then keeps its values in registers.
+// which then keeps its values in registers. The channel integers go to
+// `integers` where given.
 template <class View>
 [[gnu::noinline]] Channels otherChannels(View color, const HexCodeTable& table,
                                          const ChannelTexts& texts,
-                                         ChannelText (&notFound)[3], Outcome& outcome) {
+                                         ChannelText (&notFound)[3], Outcome& outcome,
+                                         std::array<float, 3>* integers = nullptr) {
   Text scratch;
   Channels channels;
   for (std::size_t channel = 0; channel < 3; ++channel) {
     // Slice(color, 1 + 2 * channel, 2): past the colour's end, no code.
     const std::size_t start = std::min(2 * channel, color.size());
     const View code(color.data() + start, std::min<std::size_t>(color.size() - start, 2));
+    float integer = 0.0f;
     if (const std::int64_t tableLine = lineOfCode(table, code, scratch); tableLine >= 1) {
       channels.rgb[channel] = &texts[static_cast<std::size_t>(tableLine)];
+      integer = static_cast<float>(tableLine);
     } else {
       ++outcome.codesNotFound;
-      notFound[channel] = notFoundText(code, scratch);
+      integer = notFoundInteger(code, scratch);
+      notFound[channel] = ChannelText::of(integer);
       channels.rgb[channel] = &notFound[channel];
     }
+    if (integers != nullptr) (*integers)[channel] = integer;
   }
   return channels;
 }
@@ -375,6 +382,359 @@ void writeAllEntries(LineFile& file, const Stops& stops, const HexCodeTable& tab
   stops.visit([&](const auto& kept) { writeEntries<M>(file, kept, table, outcome); });
 }
 
+// The fitted entries: the srgb colours, or the default ones fitted into the
+// entry limit.
+
+// How close to the editor's blend the srgb entries aim to be, in levels of
+// 255; more entries are added where the limit allows, fewer where it does
+// not.
+constexpr double kSrgbAim = 0.25;
+
+// A fitted entry's line, as the file's bytes or as text.
+template <class Unit>
+class FitLine;
+
+template <>
+class FitLine<unsigned char> {
+ public:
+  void put(std::string_view ascii) { bytes_.insert(bytes_.end(), ascii.begin(), ascii.end()); }
+  void put(const ChannelText& channel) { put(channel.view()); }
+  void put(const BytePrefix<7>& position) {
+    bytes_.insert(bytes_.end(), position.view().begin(), position.view().end());
+  }
+  void writeTo(LineFile& file) const { file.writeLineBytes(ByteView(bytes_.data(), bytes_.size())); }
+
+ private:
+  std::vector<unsigned char> bytes_;
+};
+
+template <>
+class FitLine<char16_t> {
+ public:
+  void put(std::string_view ascii) { text_.append(ascii.begin(), ascii.end()); }
+  void put(const ChannelText& channel) { put(channel.view()); }
+  void put(const TextPrefix<7>& position) { text_ += position.view(); }
+  void writeTo(LineFile& file) const { file.writeLine(text_); }
+
+ private:
+  Text text_;
+};
+
+// A fitted value: six decimals keep a channel within 0.002 levels of 255.
+std::string fixedText(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value + 0.0,
+                                    std::chars_format::fixed, 6);
+  return std::string(buffer, result.ptr);
+}
+
+// The position of an entry added between two stops, where the fitting put it.
+std::string addedPositionText(double position) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, position + 0.0,
+                                    std::chars_format::general, 8);
+  return std::string(buffer, result.ptr);
+}
+
+// A position text read as POV-Ray reads it; false for one that is no number.
+template <class Unit>
+bool positionNumber(const Prefix<Unit, 7>& text, double& number) {
+  const auto units = text.view();
+  // The editor's "0.250" at once: the integer of its digits over 1000 is,
+  // both exact, divided once, the double nearest to it, as the reading
+  // below gives.
+  if (units.size() == 5 && units[1] == '.') {
+    const unsigned digits[4] = {units[0] - 48u, units[2] - 48u, units[3] - 48u, units[4] - 48u};
+    if ((digits[0] | digits[1] | digits[2] | digits[3]) < 10) {
+      number = (digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3]) / 1000.0;
+      return true;
+    }
+  }
+  char ascii[8];
+  std::size_t size = 0;
+  for (const Unit unit : units) {
+    if (unit >= 0x80) return false;
+    ascii[size++] = static_cast<char>(unit);
+  }
+  const char* first = ascii;
+  const char* const last = ascii + size;
+  if (first != last && *first == '+') ++first;  // POV-Ray takes a unary plus
+  const auto result = std::from_chars(first, last, number);
+  return result.ec == std::errc() && result.ptr == last && std::isfinite(number);
+}
+
+// A channel or transmit text as the number POV-Ray reads.
+double numberOf(const ChannelText& text) {
+  double number = 0.0;
+  std::from_chars(text.bytes, text.bytes + text.size, number);
+  return number;
+}
+
+// The level of 255 the fitting sees for each table line: in the srgb mode
+// the code's own value, its line number - 1; by default the number written,
+// times 255.
+using LineLevels = std::array<float, HexCodeTable::kLookupLines + 1>;
+const LineLevels& lineLevels(bool srgb) {
+  static const auto made = [](bool ofCodes) {
+    LineLevels levels{};
+    const ChannelTexts& texts = lineChannelTexts();
+    for (std::size_t k = 1; k < levels.size(); ++k) {
+      levels[k] = ofCodes ? static_cast<float>(k - 1)
+                          : static_cast<float>(numberOf(texts[k]) * 255.0);
+    }
+    return levels;
+  };
+  static const LineLevels ofCodes = made(true);
+  static const LineLevels ofNumbers = made(false);
+  return srgb ? ofCodes : ofNumbers;
+}
+
+// What the include writes of one stop in the default colours.
+template <class Unit>
+struct StopTexts {
+  Prefix<Unit, 7> position;
+  std::array<ChannelText, 3> channels;
+  ChannelText transmit;
+};
+
+// The stops one by one, each read only as far as it is asked for: the
+// fitting's levels of every stop, the texts of the few it keeps.
+template <class Unit>
+class StopReader {
+ public:
+  using View = typename Prefix<Unit, 6>::View;
+
+  StopReader(const KeptTexts<Unit>& kept, const HexCodeTable& table, ColorMode mode)
+      : table_(table),
+        mode_(mode),
+        levels_(lineLevels(mode.srgb)),
+        nextColor_(kept.colors.begin()),
+        colorsEnd_(kept.colors.end()),
+        nextPosition_(kept.positions.begin()),
+        positionsEnd_(kept.positions.end()),
+        nextOpacity_(kept.opacities.begin()),
+        opacitiesEnd_(kept.opacities.end()) {}
+
+  // Steps to the next stop; false past the last.
+  bool next() {
+    if (nextColor_ == colorsEnd_) return false;
+    color_ = nextColor_->view();
+    ++nextColor_;
+    position_ = nullptr;
+    if (nextPosition_ != positionsEnd_) {
+      position_ = &*nextPosition_;
+      ++nextPosition_;
+    }
+    opacity_ = 1.0;
+    if (mode_.opacity && nextOpacity_ != opacitiesEnd_) {
+      opacity_ = *nextOpacity_;
+      ++nextOpacity_;
+    }
+    return true;
+  }
+
+  // The stop as the fitting sees it, counting codes not found and opacities
+  // not read in `outcome`; false when its position is no number.
+  bool fitStop(colorFit::Stop& stop, Outcome& outcome) {
+    Channels channels;
+    if (usualChannels(color_, table_, lineChannelTexts(), channels)) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        stop.levels[c] = levels_[static_cast<std::size_t>(channels.rgb[c] - lineChannelTexts().data())];
+      }
+    } else {
+      std::array<float, 3> integers{};
+      channels = otherChannels(color_, table_, lineChannelTexts(), notFound_, outcome, &integers);
+      for (std::size_t c = 0; c < 3; ++c) {
+        if (channels.rgb[c] != &notFound_[c]) {
+          stop.levels[c] = levels_[static_cast<std::size_t>(integers[c])];
+        } else {
+          stop.levels[c] = mode_.srgb ? std::clamp(integers[c] - 1.0f, 0.0f, 255.0f)
+                                      : static_cast<float>(numberOf(notFound_[c]) * 255.0);
+        }
+      }
+    }
+    if (!isOpacity(opacity_)) ++outcome.opacitiesNotRead;
+    stop.levels[3] = static_cast<float>(transmitNumber() * 255.0);
+    return positionNumberOf(stop.position);
+  }
+
+  // The stop's position text.
+  const Prefix<Unit, 7>& position() {
+    if (position_ != lastPosition_ || position_ == nullptr) {
+      lastPosition_ = position_;
+      const Prefix<Unit, 7> text = positionText(position_ != nullptr ? position_->view() : View());
+      const auto units = text.view();
+      const auto lastUnits = positionText_.view();
+      if (!std::equal(units.begin(), units.end(), lastUnits.begin(), lastUnits.end())) {
+        positionText_ = text;
+        positionRead_ = false;
+      }
+    }
+    return positionText_;
+  }
+
+  // The stop's texts in the default colours.
+  StopTexts<Unit> texts() {
+    StopTexts<Unit> texts;
+    Outcome uncounted;
+    Channels channels;
+    if (!usualChannels(color_, table_, lineChannelTexts(), channels)) {
+      channels = otherChannels(color_, table_, lineChannelTexts(), notFound_, uncounted);
+    }
+    for (std::size_t c = 0; c < 3; ++c) texts.channels[c] = *channels.rgb[c];
+    texts.transmit = ChannelText::of(transmitText(isOpacity(opacity_) ? opacity_ : 1.0));
+    texts.position = position();
+    return texts;
+  }
+
+ private:
+  // The transmit as the include writes it: 1 - opacity in the srgb mode,
+  // its three-decimal text by default; opaque for no opacity from 0 to 1.
+  double transmitNumber() {
+    const double opacity = isOpacity(opacity_) ? opacity_ : 1.0;
+    if (mode_.srgb) return 1.0 - opacity;
+    // Most stops of a gradient share one opacity: it is read once.
+    if (!(opacity == lastOpacity_)) {
+      lastOpacity_ = opacity;
+      lastTransmit_ = numberOf(ChannelText::of(transmitText(opacity)));
+    }
+    return lastTransmit_;
+  }
+  // The position as a number; the same text as the last stop's is not read
+  // again (the first five characters of close positions are often one).
+  bool positionNumberOf(double& number) {
+    const Prefix<Unit, 7>& text = position();
+    if (!positionRead_) {
+      positionRead_ = true;
+      positionNumbered_ = positionNumber(text, positionNumber_);
+    }
+    number = positionNumber_;
+    return positionNumbered_;
+  }
+
+  const HexCodeTable& table_;
+  ColorMode mode_;
+  const LineLevels& levels_;
+  typename BlockList<Prefix<Unit, 6>>::const_iterator nextColor_, colorsEnd_;
+  typename BlockList<Prefix<Unit, 5>>::const_iterator nextPosition_, positionsEnd_;
+  BlockList<double>::const_iterator nextOpacity_, opacitiesEnd_;
+  View color_;
+  const Prefix<Unit, 5>* position_ = nullptr;
+  double opacity_ = 1.0;
+  ChannelText notFound_[3];
+  // The last position text made, and its number once read.
+  const Prefix<Unit, 5>* lastPosition_ = nullptr;
+  Prefix<Unit, 7> positionText_;
+  bool positionRead_ = false;
+  bool positionNumbered_ = false;
+  double positionNumber_ = 0.0;
+  double lastOpacity_ = 1.0;
+  double lastTransmit_ = 0.0;
+};
+
+// "    [0.250   rgb <0.041452, 0.016807, 0.049707>]": an srgb entry.
+template <class Unit>
+void writeLinearEntry(LineFile& file, const Prefix<Unit, 7>* position, double at,
+                      const std::array<double, 4>& values, bool transmit) {
+  FitLine<Unit> line;
+  line.put("    [");
+  if (position != nullptr) {
+    line.put(*position);
+  } else {
+    line.put(addedPositionText(at));
+  }
+  line.put(transmit ? "   rgbt <" : "   rgb <");
+  for (std::size_t c = 0; c < (transmit ? 4u : 3u); ++c) {
+    if (c > 0) line.put(", ");
+    line.put(fixedText(values[c]));
+  }
+  line.put(">]");
+  line.writeTo(file);
+}
+
+template <class M, class Unit>
+void writeFittedEntries(LineFile& file, const KeptTexts<Unit>& kept, const HexCodeTable& table,
+                        ColorMode mode, Outcome& outcome) {
+  // The stops as the fitting sees them, and which stop each is.
+  std::vector<colorFit::Stop> stops;
+  std::vector<std::int64_t> indices;
+  bool ordered = true;
+  {
+    StopReader<Unit> reader(kept, table, mode);
+    colorFit::Stop stop;
+    for (std::int64_t index = 0; reader.next(); ++index) {
+      ordered = reader.fitStop(stop, outcome) && ordered &&
+                (stops.empty() || stop.position >= stops.back().position);
+      // Of stops at one position only the first and the last show.
+      const std::size_t n = stops.size();
+      if (n >= 2 && stops[n - 1].position == stop.position &&
+          stops[n - 2].position == stop.position) {
+        stops.back() = stop;
+        indices.back() = index;
+      } else {
+        stops.push_back(stop);
+        indices.push_back(index);
+      }
+    }
+  }
+  const bool transmit = mode.opacity;
+  if (!ordered) {
+    // No line runs between positions that are no numbers, or that go back:
+    // every stop is written as it is.
+    Outcome counted;
+    if (mode.srgb) {
+      StopReader<Unit> reader(kept, table, mode);
+      colorFit::Stop stop;
+      while (reader.next()) {
+        reader.fitStop(stop, counted);
+        std::array<double, 4> values{};
+        for (std::size_t c = 0; c < 3; ++c) values[c] = colorFit::linearOfLevel(stop.levels[c]);
+        values[3] = stop.levels[3] / 255.0;
+        writeLinearEntry<Unit>(file, &reader.position(), 0.0, values, transmit);
+      }
+    } else {
+      writeEntries<M>(file, kept, table, counted);
+    }
+    return;
+  }
+  const colorFit::Result fitted = colorFit::fit(
+      stops, transmit ? 4 : 3,
+      mode.srgb ? colorFit::Space::linearLight : colorFit::Space::straight,
+      std::max<std::int64_t>(mode.entryLimit, 2), mode.srgb ? kSrgbAim : 0.0);
+  // The kept stops' texts, read in one more walk.
+  StopReader<Unit> reader(kept, table, mode);
+  std::int64_t at = -1;
+  for (const colorFit::Entry& entry : fitted.entries) {
+    if (entry.stop < 0) {
+      writeLinearEntry<Unit>(file, nullptr, entry.position, entry.values, transmit);
+      continue;
+    }
+    const std::int64_t index = indices[static_cast<std::size_t>(entry.stop)];
+    while (at < index && reader.next()) ++at;
+    if (mode.srgb) {
+      writeLinearEntry<Unit>(file, &reader.position(), entry.position, entry.values, transmit);
+    } else {
+      // The default colours: the stop's own line.
+      const StopTexts<Unit> own = reader.texts();
+      FitLine<Unit> line;
+      putEntry<M>(line, own.position,
+                  Channels{{&own.channels[0], &own.channels[1], &own.channels[2]},
+                           &own.transmit});
+      line.writeTo(file);
+    }
+  }
+  outcome.fitted = true;
+  outcome.entries = static_cast<std::int64_t>(fitted.entries.size());
+  outcome.deviation = fitted.deviation;
+  outcome.limited = fitted.limited;
+}
+
+template <class M>
+void writeAllFittedEntries(LineFile& file, const Stops& stops, const HexCodeTable& table,
+                           ColorMode mode, Outcome& outcome) {
+  stops.visit([&](const auto& kept) { writeFittedEntries<M>(file, kept, table, mode, outcome); });
+}
+
 void writeLines(LineFile& file, TextView baseName, const Stops& stops,
                 const HexCodeTable& table, ColorMode mode, Outcome& outcome) {
   Text line = u"//   converted to POV color_map from ";
@@ -387,12 +747,14 @@ void writeLines(LineFile& file, TextView baseName, const Stops& stops,
   file.writeLine(u"");
   file.writeLine(u"#declare " + declaredName(baseName) + u" = ");
   file.writeLine(u"   color_map {");
-  if (mode.srgb && mode.opacity) {
-    writeAllEntries<Mode<true, true>>(file, stops, table, outcome);
-  } else if (mode.srgb) {
-    writeAllEntries<Mode<true, false>>(file, stops, table, outcome);
+  if (mode.srgb || (mode.fit && stops.colorCount() > mode.entryLimit)) {
+    if (mode.opacity) {
+      writeAllFittedEntries<RgbtMode>(file, stops, table, mode, outcome);
+    } else {
+      writeAllFittedEntries<RgbMode>(file, stops, table, mode, outcome);
+    }
   } else if (mode.opacity) {
-    writeAllEntries<Mode<false, true>>(file, stops, table, outcome);
+    writeAllEntries<RgbtMode>(file, stops, table, outcome);
   } else {
     writeAllEntries<RgbMode>(file, stops, table, outcome);
   }

@@ -16,6 +16,13 @@ struct Outcome {
   FileProblem problem = FileProblem::none;  // why not, when it is not
   std::int64_t codesNotFound = 0;  // channel lookups that found no table line
   std::int64_t opacitiesNotRead = 0;  // written as opaque: no number from 0 to 1
+  // The entries were fitted (srgb, or fit past the entry limit): how many,
+  // how far from the editor's blend at most (levels of 255, worst channel),
+  // and whether the limit rather than the aim set that.
+  bool fitted = false;
+  std::int64_t entries = 0;
+  double deviation = 0.0;
+  bool limited = false;
 };
 
 // Writes the include file to `includePath`, declaring the map under the

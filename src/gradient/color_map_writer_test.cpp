@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <string>
@@ -110,12 +113,14 @@ TEST_P(WriteTest, MoreColoursThanPositionsAndCodesNotFound) {
       << text;
 }
 
-// The modes change the keyword and add the transmit; every other byte is the
-// default's.
+// The transmit mode changes the keyword and adds the transmit; every other
+// byte is the default's. The srgb mode writes the linear light of each code's
+// own value, (table line - 1) / 255, decoded as sRGB: 80 is 128 / 255, whose
+// linear light is 0.215861 (the sRGB curve's own numbers, six decimals).
 TEST_P(WriteTest, ColourModes) {
   position(u"0.0");
   position(u"1.0");
-  color(u"000000");
+  color(u"FF8000");
   color(u"FF8000");
   opacity(1.0);
   opacity(0.25);
@@ -124,15 +129,22 @@ TEST_P(WriteTest, ColourModes) {
     const char* entries;
   };
   const Case cases[] = {
-      {{}, "    [0.000   rgb <0.004, 0.004, 0.004>]\r\n"
+      {{}, "    [0.000   rgb <0.998, 0.503, 0.004>]\r\n"
            "    [1.000   rgb <0.998, 0.503, 0.004>]\r\n"},
-      {{.srgb = true}, "    [0.000   srgb <0.004, 0.004, 0.004>]\r\n"
-                       "    [1.000   srgb <0.998, 0.503, 0.004>]\r\n"},
-      {{.opacity = true}, "    [0.000   rgbt <0.004, 0.004, 0.004, 0.000>]\r\n"
+      {{.srgb = true}, "    [0.000   rgb <1.000000, 0.215861, 0.000000>]\r\n"
+                       "    [1.000   rgb <1.000000, 0.215861, 0.000000>]\r\n"},
+      {{.opacity = true}, "    [0.000   rgbt <0.998, 0.503, 0.004, 0.000>]\r\n"
                           "    [1.000   rgbt <0.998, 0.503, 0.004, 0.750>]\r\n"},
       {{.srgb = true, .opacity = true},
-       "    [0.000   srgbt <0.004, 0.004, 0.004, 0.000>]\r\n"
-       "    [1.000   srgbt <0.998, 0.503, 0.004, 0.750>]\r\n"},
+       "    [0.000   rgbt <1.000000, 0.215861, 0.000000, 0.000000>]\r\n"
+       "    [1.000   rgbt <1.000000, 0.215861, 0.000000, 0.750000>]\r\n"},
+      // Room for two entries only, as many as the stops: the same.
+      {{.srgb = true, .entryLimit = 2},
+       "    [0.000   rgb <1.000000, 0.215861, 0.000000>]\r\n"
+       "    [1.000   rgb <1.000000, 0.215861, 0.000000>]\r\n"},
+      // --fit changes nothing within the limit.
+      {{.fit = true}, "    [0.000   rgb <0.998, 0.503, 0.004>]\r\n"
+                      "    [1.000   rgb <0.998, 0.503, 0.004>]\r\n"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = write(c.mode);
@@ -177,7 +189,7 @@ TEST_P(WriteTest, OpacitiesPairWithColoursByIndex) {
   for (const double value : {0.0, no, no}) opacity(value);
   const Outcome surplus = write({.srgb = true, .opacity = true});
   EXPECT_EQ(surplus.opacitiesNotRead, 0);
-  EXPECT_EQ(entries(), "    [00   srgbt <0.503, 0.503, 0.503, 1.000>]\r\n   }\r\n");
+  EXPECT_EQ(entries(), "    [00   rgbt <0.215861, 0.215861, 0.215861, 1.000000>]\r\n   }\r\n");
   // Without --opacity the opacities are not looked at.
   EXPECT_EQ(write({.srgb = true}).opacitiesNotRead, 0);
 }
@@ -185,7 +197,7 @@ TEST_P(WriteTest, OpacitiesPairWithColoursByIndex) {
 // The longest entries, many of them, across the buffer's edge in the
 // longest mode: each comes out whole and in order.
 TEST_P(WriteTest, LongestEntriesAcrossTheBufferEdge) {
-  const char* const entry = "    [100.000   srgbt <-0.035, -0.035, -0.035, 0.667>]\r\n";
+  const char* const entry = "    [100.000   rgbt <-0.035, -0.035, -0.035, 0.667>]\r\n";
   for (std::size_t lead = 0; lead < 56; ++lead) {
     stops_ = {};
     std::string expected;
@@ -193,7 +205,7 @@ TEST_P(WriteTest, LongestEntriesAcrossTheBufferEdge) {
       position(u"1");
       color(u"000000");
       opacity(1.0);
-      expected += "    [1.000   srgbt <0.004, 0.004, 0.004, 0.000>]\r\n";
+      expected += "    [1.000   rgbt <0.004, 0.004, 0.004, 0.000>]\r\n";
     }
     for (std::size_t i = 0; i < 200; ++i) {
       position(u"100");
@@ -201,9 +213,125 @@ TEST_P(WriteTest, LongestEntriesAcrossTheBufferEdge) {
       opacity(1.0 / 3);
       expected += entry;
     }
-    ASSERT_TRUE(write({.srgb = true, .opacity = true}).written);
+    ASSERT_TRUE(write({.opacity = true}).written);
     EXPECT_EQ(entries(), expected + "   }\r\n") << "lead " << lead;
   }
+}
+
+// The entry lines of the written file, each without its line end.
+std::vector<std::string> entryLines(const std::string& entries) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; entries.compare(at, 5, "    [") == 0;) {
+    const std::size_t end = entries.find("\r\n", at);
+    lines.push_back(entries.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// The numbers of an entry line: its position, then its channels.
+std::vector<double> numbersOf(const std::string& line) {
+  std::vector<double> numbers{std::stod(line.substr(5))};
+  for (std::size_t at = line.find('<') + 1; at != 0; at = line.find(", ", at) + 1) {
+    numbers.push_back(std::stod(line.substr(line[at] == ' ' ? at + 1 : at)));
+  }
+  return numbers;
+}
+
+// Black to white for assumed_gamma 1.0: the two stops, and between them
+// entries whose linear light is the sRGB blend's own at their position (the
+// sRGB curve written here from its definition).
+TEST_P(WriteTest, SrgbEntriesFollowTheEditorsBlend) {
+  position(u"0.0");
+  position(u"1.0");
+  color(u"000000");
+  color(u"FFFFFF");
+  const Outcome outcome = write({.srgb = true});
+  EXPECT_TRUE(outcome.written);
+  EXPECT_TRUE(outcome.fitted);
+  EXPECT_FALSE(outcome.limited);
+  EXPECT_LE(outcome.deviation, 0.3);
+  const std::vector<std::string> lines = entryLines(entries());
+  ASSERT_GT(lines.size(), 10u);
+  EXPECT_EQ(outcome.entries, static_cast<std::int64_t>(lines.size()));
+  EXPECT_EQ(lines.front(), "    [0.000   rgb <0.000000, 0.000000, 0.000000>]");
+  EXPECT_EQ(lines.back(), "    [1.000   rgb <1.000000, 1.000000, 1.000000>]");
+  double before = 0.0;
+  for (const std::string& line : lines) {
+    const std::vector<double> numbers = numbersOf(line);
+    ASSERT_EQ(numbers.size(), 4u) << line;
+    EXPECT_GE(numbers[0], before) << line;
+    before = numbers[0];
+    const double code = numbers[0];
+    const double linear =
+        code <= 0.04045 ? code / 12.92 : std::pow((code + 0.055) / 1.055, 2.4);
+    for (std::size_t c = 1; c < 4; ++c) EXPECT_NEAR(numbers[c], linear, 1e-6) << line;
+  }
+  // Room for three entries: one between the stops, the blend within what it
+  // could reach.
+  const Outcome three = write({.srgb = true, .entryLimit = 3});
+  EXPECT_TRUE(three.limited);
+  EXPECT_EQ(entryLines(entries()).size(), 3u);
+  EXPECT_GT(three.deviation, 5.0);
+  EXPECT_LT(three.deviation, 73.0);
+}
+
+// --fit past the limit keeps some of the default lines, byte for byte and in
+// order, the first and the last among them; within the limit it writes them
+// all.
+TEST_P(WriteTest, FitKeepsDefaultLines) {
+  unsigned state = 7;
+  for (int i = 0; i < 300; ++i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.3f", i / 299.0);
+    position(Text(text, text + std::strlen(text)));
+    state = state * 1103515245u + 12345u;
+    std::snprintf(text, sizeof text, "%06X", (state >> 4) & 0xFFFFFF);
+    color(Text(text, text + std::strlen(text)));
+  }
+  ASSERT_TRUE(write().written);
+  const std::vector<std::string> all = entryLines(entries());
+  ASSERT_EQ(all.size(), 300u);
+  const Outcome fitted = write({.fit = true});
+  EXPECT_TRUE(fitted.fitted);
+  EXPECT_TRUE(fitted.limited);
+  const std::vector<std::string> kept = entryLines(entries());
+  EXPECT_EQ(fitted.entries, static_cast<std::int64_t>(kept.size()));
+  EXPECT_LE(kept.size(), 256u);
+  EXPECT_GE(kept.size(), 200u);  // random colours need every entry there is
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kept.front(), all.front());
+  EXPECT_EQ(kept.back(), all.back());
+  auto next = all.begin();
+  for (const std::string& line : kept) {
+    next = std::find(next, all.end(), line);
+    ASSERT_NE(next, all.end()) << line << " is no default line, or out of order";
+  }
+  EXPECT_FALSE(write({.fit = true, .entryLimit = 300}).fitted);
+  EXPECT_EQ(entryLines(entries()), all);
+}
+
+// Positions that are no numbers, or that go back, give no line to follow:
+// every stop is written as it is, in linear light.
+TEST_P(WriteTest, SrgbStopsAsTheyAreWherePositionsAreNoLine) {
+  position(u"a");
+  position(u"0.5");
+  color(u"000000");
+  color(u"FFFFFF");
+  Outcome outcome = write({.srgb = true});
+  EXPECT_FALSE(outcome.fitted);
+  EXPECT_EQ(entries(),
+            "    [a00   rgb <0.000000, 0.000000, 0.000000>]\r\n"
+            "    [0.500   rgb <1.000000, 1.000000, 1.000000>]\r\n"
+            "   }\r\n");
+  stops_ = {};
+  position(u"0.7");
+  position(u"0.2");
+  color(u"000000");
+  color(u"FFFFFF");
+  outcome = write({.srgb = true});
+  EXPECT_FALSE(outcome.fitted);
+  EXPECT_EQ(entryLines(entries()).size(), 2u);
 }
 
 // A code that was not found reads as its leading decimal number, rounded to

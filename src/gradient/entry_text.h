@@ -1,19 +1,26 @@
 // The texts of one color_map entry: the position and the channel numbers.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "textfile/text.h"
 
 namespace tintgrove {
 
-// How the entries write a colour: under "rgb" (the editor's values, for a
-// scene with assumed_gamma 2.2) or "srgb" (the same values, which POV-Ray
-// decodes as sRGB whatever the scene's gamma); with the stop's opacity as
-// transmit ("rgbt", "srgbt") when asked for.
+// How the entries write a colour: under "rgb" the editor's values, for a
+// scene with assumed_gamma 2.2; or, with `srgb`, for a scene with
+// assumed_gamma 1.0 (or none): "rgb" again, but the linear light of the
+// editor's sRGB colours, with entries added where POV-Ray's blend in linear
+// light would part from the editor's; with the stop's opacity as transmit
+// ("rgbt") when asked for. With `fit`, the default colours of more stops
+// than `entryLimit` are fitted into that many entries, as `srgb` always is.
 struct ColorMode {
   bool srgb = false;
   bool opacity = false;
+  bool fit = false;
+  // POV-Ray 3.7 takes at most 256 entries in a color_map; 3.8 takes more.
+  std::int64_t entryLimit = 256;
   bool operator==(const ColorMode&) const = default;
 };
 

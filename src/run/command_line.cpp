@@ -1,5 +1,7 @@
 #include "run/command_line.h"
 
+#include <cstdint>
+
 #include "run/usage.h"
 #include "tintgrove_version.h"
 
@@ -9,6 +11,21 @@ namespace {
 
 // Before "--", anything that starts with "-" but "-" alone is an option.
 bool isOption(TextView argument) { return argument.size() > 1 && argument[0] == u'-'; }
+
+// The N of "--entries=N", 2 to 1000000000 in plain decimal; 0 for any other
+// argument.
+std::int64_t entryLimitOf(TextView argument) {
+  constexpr TextView kOption = u"--entries=";
+  if (!argument.starts_with(kOption)) return 0;
+  const TextView digits = argument.substr(kOption.size());
+  if (digits.empty() || digits.size() > 10 || digits[0] == u'0') return 0;
+  std::int64_t limit = 0;
+  for (const char16_t digit : digits) {
+    if (digit < u'0' || digit > u'9') return 0;
+    limit = limit * 10 + (digit - u'0');
+  }
+  return limit >= 2 && limit <= 1000000000 ? limit : 0;
+}
 
 // The files are kept in `files` where it is given.
 Invocation parse(const ArgumentList& arguments, std::vector<Text>* files) {
@@ -37,6 +54,10 @@ Invocation parse(const ArgumentList& arguments, std::vector<Text>* files) {
       invocation.colorMode.srgb = true;
     } else if (argument == u"--opacity") {
       invocation.colorMode.opacity = true;
+    } else if (argument == u"--fit") {
+      invocation.colorMode.fit = true;
+    } else if (const std::int64_t limit = entryLimitOf(argument); limit > 0) {
+      invocation.colorMode.entryLimit = limit;
     } else {
       invocation.action = Invocation::Action::unknownOption;
       invocation.unknownOption = std::move(argument);

@@ -16,8 +16,8 @@ struct Invocation {
   // Started from the desktop (its launcher passes --desktop): the summaries
   // go to a message box, even for files given as arguments.
   bool desktop = false;
-  // --srgb and --opacity: how the includes write their colours, whichever
-  // way the gradients are chosen.
+  // --srgb, --opacity, --fit and --entries=N: how the includes write their
+  // colours, whichever way the gradients are chosen.
   ColorMode colorMode;
   // The files up to where the parse stopped; parseOptions leaves them to
   // FileArguments.

@@ -95,8 +95,8 @@ TEST(CommandLineTest, VersionInGnuStyle) {
             u"There is NO WARRANTY, to the extent permitted by law.\n");
 }
 
-// --srgb and --opacity, in any order and with any way of starting; after
-// "--" they are names.
+// --srgb, --opacity, --fit and --entries=N, in any order and with any way of
+// starting; after "--" they are names.
 TEST(CommandLineTest, ColourModeOptions) {
   struct Case {
     std::vector<Text> arguments;
@@ -113,6 +113,16 @@ TEST(CommandLineTest, ColourModeOptions) {
       {{u"--srgb", u"--", u"--opacity"}, Action::convert, {.srgb = true}, {u"--opacity"}},
       {{u"--SRGB"}, Action::unknownOption, {}, {}},
       {{u"--srgb=1"}, Action::unknownOption, {}, {}},
+      {{u"--fit", u"a.json"}, Action::convert, {.fit = true}, {u"a.json"}},
+      {{u"--entries=1000", u"--srgb"}, Action::ask, {.srgb = true, .entryLimit = 1000}, {}},
+      {{u"a.json", u"--entries=2"}, Action::convert, {.entryLimit = 2}, {u"a.json"}},
+      {{u"--entries=1000000000"}, Action::ask, {.entryLimit = 1000000000}, {}},
+      {{u"--entries=1"}, Action::unknownOption, {}, {}},
+      {{u"--entries=1000000001"}, Action::unknownOption, {}, {}},
+      {{u"--entries=0256"}, Action::unknownOption, {}, {}},
+      {{u"--entries="}, Action::unknownOption, {}, {}},
+      {{u"--entries=2x"}, Action::unknownOption, {}, {}},
+      {{u"--entries"}, Action::unknownOption, {}, {}},
   };
   for (const Case& c : cases) {
     const Invocation invocation = parseCommandLine(c.arguments);

@@ -1,5 +1,8 @@
 #include "run/summary.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace tintgrove {
 
 namespace {
@@ -41,6 +44,15 @@ void cannotRead(Lines& lines, TextView file, FileProblem problem, bool readFaile
                file, problem);
 }
 
+// A deviation in levels with one decimal, rounded up: a bound stays one.
+Text levelsText(double levels) {
+  char buffer[32];
+  const double tenths = std::ceil(levels * 10.0 - 1e-9) / 10.0;
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, tenths + 0.0,
+                                    std::chars_format::fixed, 1);
+  return Text(buffer, result.ptr);
+}
+
 }  // namespace
 
 Summary summarize(const Conversion& c) {
@@ -79,7 +91,14 @@ Summary summarize(const Conversion& c) {
     lines.add(integerText(c.written.opacitiesNotRead) +
               u" opacities not read as 0 to 1; written as opaque");
   }
-  if (created && c.colorCount > kPovRayColorLimit) {
+  if (created && c.written.fitted &&
+      (c.written.limited || c.written.entries < c.colorCount)) {
+    lines.add(integerText(c.colorCount) + u" stops fitted into " +
+              integerText(c.written.entries) + u" entries, within " +
+              levelsText(c.written.deviation) + u" levels");
+  }
+  if (created && c.colorCount > kPovRayColorLimit && !c.written.fitted &&
+      c.colorMode.entryLimit <= kPovRayColorLimit) {
     lines.add(u"POV-Ray accepts at most 256 colors per color_map");
     warned = true;
   }

@@ -23,6 +23,7 @@ struct Given {
   const char16_t* declared = u"sun_set";
   ColorMode mode = {};
   std::int64_t opacitiesNotRead = 0;
+  colorMap::Outcome fit = {};  // how the entries were fitted, where they were
 };
 
 Conversion conversion(const Given& g) {
@@ -41,6 +42,10 @@ Conversion conversion(const Given& g) {
   c.written.codesNotFound = g.notFound;
   c.colorMode = g.mode;
   c.written.opacitiesNotRead = g.opacitiesNotRead;
+  c.written.fitted = g.fit.fitted;
+  c.written.entries = g.fit.entries;
+  c.written.deviation = g.fit.deviation;
+  c.written.limited = g.fit.limited;
   return c;
 }
 
@@ -79,6 +84,31 @@ TEST(SummaryTest, LinesAndExitCodeForEachOutcome) {
                              .mode = {.srgb = true, .opacity = true}},
        {u"sun set.inc not created ", u"2 colors in gradient",
         u"cannot write /g/sun set.inc: disk full"}, 1},
+      // Fitted into the limit: the deviation reached, rounded up to a
+      // tenth; no warning, since POV-Ray takes the include.
+      {"srgb, fitted", {.colors = 600, .declared = u"sun set", .mode = {.srgb = true},
+                        .fit = {.fitted = true, .entries = 256, .deviation = 0.72,
+                                .limited = true}},
+       {u"sun set.inc created ", u"600 colors in gradient", u"colors written as srgb",
+        u"600 stops fitted into 256 entries, within 0.8 levels"}, 0},
+      {"fit, fewer entries within the aim",
+       {.colors = 300, .declared = u"sun set", .mode = {.fit = true},
+        .fit = {.fitted = true, .entries = 40, .deviation = 0.8, .limited = false}},
+       {u"sun set.inc created ", u"300 colors in gradient",
+        u"300 stops fitted into 40 entries, within 0.8 levels"}, 0},
+      {"srgb, fitted, far off", {.colors = 2000, .declared = u"sun set", .mode = {.srgb = true},
+                                 .fit = {.fitted = true, .entries = 250, .deviation = 133.801,
+                                         .limited = true}},
+       {u"sun set.inc created ", u"2000 colors in gradient", u"colors written as srgb",
+        u"2000 stops fitted into 250 entries, within 133.9 levels"}, 0},
+      // Entries added between two stops within the aim: nothing to say.
+      {"srgb, entries added", {.declared = u"sun set", .mode = {.srgb = true},
+                               .fit = {.fitted = true, .entries = 23, .deviation = 0.27}},
+       {u"sun set.inc created ", u"2 colors in gradient", u"colors written as srgb"}, 0},
+      // For POV-Ray 3.8, which takes any number.
+      {"300 colours, more entries allowed",
+       {.colors = 300, .declared = u"sun set", .mode = {.entryLimit = 1000}},
+       {u"sun set.inc created ", u"300 colors in gradient"}, 0},
       {"256 colours", {.colors = 256, .declared = u"sun set"},
        {u"sun set.inc created ", u"256 colors in gradient"}, 0},
       // A failed write says so alone, whatever the include would have held.

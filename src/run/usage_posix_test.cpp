@@ -46,14 +46,15 @@ TEST(UsagePosixTest, EveryOptionOnOneLineAndTheExitStatus) {
     }
   }
   const std::vector<std::string> names = {"--desktop", "-h, --help", "--version",
-                                          "--srgb",    "--opacity", "--"};
+                                          "--srgb",    "--opacity",  "--fit",
+                                          "--entries=N", "--"};
   ASSERT_EQ(options.size(), names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(options[i].name, names[i]);
     EXPECT_FALSE(options[i].description.empty()) << names[i];
   }
   EXPECT_EQ(options[3].description, "write srgb colours, for scenes with assumed_gamma 1.0");
-  EXPECT_EQ(options[4].description, "write each stop's opacity as transmit (rgbt/srgbt)");
+  EXPECT_EQ(options[4].description, "write each stop's opacity as transmit (rgbt)");
 
   // The last section: each exit code on a line of its own.
   std::size_t status = 0;

@@ -29,7 +29,9 @@ Text usageText() {
          u"\n"
          u"Options:\n"
          u"--srgb: write srgb colours, for scenes with assumed_gamma 1.0\n"
-         u"--opacity: write each stop's opacity as transmit (rgbt/srgbt)\n"
+         u"--opacity: write each stop's opacity as transmit (rgbt)\n"
+         u"--fit: fit more stops than the entry limit into it, least off first\n"
+         u"--entries=N: at most N entries per color_map (256, what POV-Ray 3.7 takes)\n"
          u"--help or /?: show this box\n"
          u"--version: show the version and licence\n"
          u"--: end the options; every later argument is a file\n";

@@ -18,8 +18,8 @@ TEST(UsageWin32Test, SaysOnlyWhatAppliesOnWindows) {
         "opened with it from Explorer", "given on the command line",
         "looked for in the working folder, then in the program's folder",
         "\n--srgb: write srgb colours, for scenes with assumed_gamma 1.0\n",
-        "\n--opacity: write each stop's opacity as transmit (rgbt/srgbt)\n",
-        "\n--help or /?: ",
+        "\n--opacity: write each stop's opacity as transmit (rgbt)\n", "\n--fit: ",
+        "\n--entries=N: ", "\n--help or /?: ",
         "\n--version: ", "\n--: "}) {
     EXPECT_NE(text.find(wanted), std::string::npos) << wanted;
   }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # --srgb and --opacity in every way of starting the program: files as
 # arguments, the terminal prompt, the file dialog and --desktop (a stand-in
-# zenity answers and records the notice). Each include is the default one
-# byte for byte, with only the colour keyword changed (and the transmit
-# added); the summary names the mode.
+# zenity answers and records the notice). The default and --opacity includes
+# are the default one byte for byte, with only the transmit added; the --srgb
+# ones hold the linear light of the stops (the sRGB curve's own numbers) with
+# entries between them, the same whichever way the program starts; the
+# summary names the mode.
 set -uo pipefail
 bin=$(realpath "$1")
 root=$2
@@ -30,14 +32,34 @@ STANDIN
 chmod +x "$work/bin/zenity"
 export STANDIN=$work
 
-# The default include of the fixture, from outside the program; the srgb
-# one differs in the keyword alone.
+# The default include of the fixture, from outside the program; the rgbt one
+# differs in the keyword and the transmit alone. The srgb ones are made by
+# the first way of starting and checked below; every other way must give the
+# same bytes.
 default=$fixtures/sunset.inc
-sed 's/   rgb </   srgb </' "$default" >"$work/srgb.inc"
 sed 's/   rgb <\([^>]*\)>/   rgbt <\1, 0.000>/' "$default" >"$work/rgbt.inc"
-sed 's/   rgb <\([^>]*\)>/   srgbt <\1, 0.000>/' "$default" >"$work/srgbt.inc"
-[ "$(grep -c '   srgb <' "$work/srgb.inc")" = 2 ] && [ "$(grep -c ', 0.000>]' "$work/srgbt.inc")" = 2 ] ||
+[ "$(grep -c ', 0.000>]' "$work/rgbt.inc")" = 2 ] ||
   { case=setup; fail "the expected includes were not made"; }
+
+# check_srgb INCLUDE TRANSMIT: the header is the default's; the entries run
+# from black to FF8000 in linear light (128 / 255 is 0.215861), in order,
+# 3 to 256 of them, each with TRANSMIT (empty, or ", 0.000000") after its
+# colour.
+check_srgb() {
+  cmp -s <(head -n 7 "$1") <(head -n 7 "$default") || fail "srgb header differs"
+  tail -n 1 "$1" | cmp -s - <(printf '   }\r\n') || fail "srgb footer differs"
+  awk -v t="$2" '
+    NR < 8 || /^   }/ { next }
+    { n++ }
+    n == 1 && $0 != "    [0.000   rgb" (t ? "t" : "") " <0.000000, 0.000000, 0.000000" t ">]\r" { bad = "first " $0 }
+    !/^    \[[0-9.e-]+   rgbt? <[01]\.[0-9][0-9][0-9][0-9][0-9][0-9], [01]\.[0-9][0-9][0-9][0-9][0-9][0-9], 0\.000000(, 0\.000000)?>\]\r$/ { bad = "entry " $0 }
+    { p = substr($1, 2) + 0; if (p < last) bad = "order " $0; last = p; final = $0 }
+    END {
+      if (final != "    [1.000   rgb" (t ? "t" : "") " <1.000000, 0.215861, 0.000000" t ">]\r") bad = "last " final
+      if (n < 3 || n > 256) bad = n " entries"
+      if (bad != "") { print bad; exit 1 }
+    }' "$1" || fail "srgb entries"
+}
 
 # run HOW FLAGS...: converts data/sunset.json the way HOW says; the summary
 # lands in $work/summary, one line each.
@@ -84,6 +106,13 @@ for how in arguments prompt dialog desktop desktop-dialog; do
     esac
     run "$how" "${flags[@]}"
     [ "$code" = 0 ] || fail "exit code $code: $(cat "$work/err")"
+    if [ "$how" = arguments ] && [ "$mode" = srgb ]; then
+      check_srgb "$data/sunset.inc" ""
+      cp "$data/sunset.inc" "$expected"
+    elif [ "$how" = arguments ] && [ "$mode" = srgbt ]; then
+      check_srgb "$data/sunset.inc" ", 0.000000"
+      sed 's/   rgb <\([^>]*\)>/   rgbt <\1, 0.000000>/' "$work/srgb.inc" >"$expected"
+    fi
     cmp -s "$data/sunset.inc" "$expected" ||
       { fail "include differs"; diff <(cat -A "$data/sunset.inc") <(cat -A "$expected"); }
     grep -v '^Open .json file' "$work/summary" >"$work/got"
@@ -107,12 +136,17 @@ printf '%s\r\n' '{' '    "stops": [' \
   </dev/null >"$work/summary" 2>"$work/err")
 code=$?
 [ "$code" = 0 ] || fail "exit code $code"
-printf '%s\r\n' "    [0.000   srgbt <0.004, 0.004, 0.004, 0.000>]" \
-  "    [0.500   srgbt <0.503, 0.503, 0.503, 0.750>]" \
-  "    [0.75   srgbt <0.998, 0.004, 0.004, 0.000>]" \
-  "    [1.000   srgbt <0.998, 0.998, 0.998, 0.000>]" "   }" >"$work/want"
-cmp -s <(tail -n +8 "$data/veil.inc") "$work/want" ||
-  { fail "entries"; cat -A "$data/veil.inc"; }
+# The stops' own entries, in linear light with their transmits; the entries
+# between the first two carry the transmit of the straight blend there (0.75
+# at 0.5, so 1.5 times the position).
+for entry in "    [0.000   rgbt <0.000000, 0.000000, 0.000000, 0.000000>]" \
+  "    [0.500   rgbt <0.215861, 0.215861, 0.215861, 0.750000>]" \
+  "    [0.75   rgbt <1.000000, 0.000000, 0.000000, 0.000000>]" \
+  "    [1.000   rgbt <1.000000, 1.000000, 1.000000, 0.000000>]"; do
+  grep -qxF "$entry"$'\r' "$data/veil.inc" || fail "no entry $entry"
+done
+awk -F'[[ <,>]+' '/^    \[/ && $2 > 0 && $2 < 0.5 { n++; d = $7 - 1.5 * $2; if (d > 1e-5 || d < -1e-5) { print; bad = 1 } }
+  END { exit bad || n == 0 }' "$data/veil.inc" || fail "transmits between the stops"
 printf '%s\n' "$banner" "veil.inc created " "4 colors in gradient" "colors written as srgb" \
   "opacity written as transmit" "1 opacities not read as 0 to 1; written as opaque" >"$work/want"
 cmp -s "$work/summary" "$work/want" ||

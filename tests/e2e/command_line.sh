@@ -84,7 +84,9 @@ for i in 01 02 03 04 05 06 07 08 09 10 11 12; do
   fi
 done >"$work/want"
 check "twelve files, two missing" 1 "$work/want"
-grep -q 'srgb <' g01.inc && grep -q 'srgb <' g12.inc ||
+# FF8000's orange in linear light (128 / 255 is 0.215861): the srgb entries.
+srgb_end='    [1.000   rgb <1.000000, 0.215861, 0.000000>]'
+grep -qF "$srgb_end" g01.inc && grep -qF "$srgb_end" g12.inc ||
   fail "twelve files: --srgb after the files did not reach them all"
 rm -f g*.inc
 timeout 20 "$bin" --desktop "${many[@]}" </dev/null >"$work/out" 2>"$work/err"

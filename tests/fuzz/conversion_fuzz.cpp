@@ -147,14 +147,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "a JSON position is a number");
   }
 
-  // In the srgb and opacity modes every line is the default's, the keyword
-  // changed and a transmit from 0 to 1 added before the closing bracket.
+  // In the opacity mode every line is the default's, the keyword changed and
+  // a transmit from 0 to 1 added before the closing bracket.
   std::remove("gradient.inc");
   const Conversion modes = convertGradient(Text(chosen.begin(), chosen.end()), table,
-                                          {.srgb = true, .opacity = true});
+                                          {.opacity = true});
   check(modes.written.written, "the modes write what the default wrote");
   const std::string modesInc = test::readBytes("gradient.inc");
-  std::string expected;
   std::size_t at = 0;
   static const std::regex kTransmit(R"(, (0\.\d{3}|1\.000)>\]$)");
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -166,12 +165,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::smatch transmit;
       check(std::regex_search(line, transmit, kTransmit), "modes: a transmit ends the entry");
       line = line.substr(0, static_cast<std::size_t>(transmit.position(0))) + ">]";
-      const auto keyword = line.find("   srgbt <");
-      check(keyword != std::string::npos, "modes: srgbt entry");
-      line.replace(keyword, 10, "   rgb <");
+      const auto keyword = line.find("   rgbt <");
+      check(keyword != std::string::npos, "modes: rgbt entry");
+      line.replace(keyword, 9, "   rgb <");
     }
     check(line == lines[i], "modes: the default line but for keyword and transmit");
   }
   check(at == modesInc.size(), "modes: no more lines than the default");
+
+  // The srgb mode: the default's header and footer around entries of linear
+  // light and transmit, six decimals each; fitted, no more than POV-Ray takes.
+  std::remove("gradient.inc");
+  const Conversion srgb = convertGradient(Text(chosen.begin(), chosen.end()), table,
+                                         {.srgb = true, .opacity = true});
+  check(srgb.written.written, "srgb: written where the default was");
+  const std::string srgbInc = test::readBytes("gradient.inc");
+  static const std::regex kLinearEntry(
+      R"(    \[[^\r\n\x00]{0,20}   rgbt <([01]\.\d{6}, ){3}[01]\.\d{6}>\])");
+  std::vector<std::string> srgbLines;
+  for (std::size_t from = 0; from < srgbInc.size();) {
+    const auto end = srgbInc.find("\r\n", from);
+    check(end != std::string::npos, "srgb: every line ends with CR LF");
+    srgbLines.push_back(srgbInc.substr(from, end - from));
+    from = end + 2;
+  }
+  check(srgbLines.size() >= 9, "srgb: header, entries, footer");
+  for (std::size_t i = 0; i < srgbLines.size(); ++i) {
+    if (i < 7) {
+      check(srgbLines[i] == lines[i], "srgb: the default's header");
+    } else if (i + 1 == srgbLines.size()) {
+      check(srgbLines[i] == lines.back(), "srgb: the default's footer");
+    } else {
+      check(std::regex_match(srgbLines[i], kLinearEntry), "srgb: entry of linear light");
+    }
+  }
+  const auto srgbEntries = static_cast<std::int64_t>(srgbLines.size()) - 8;
+  check(srgb.written.fitted ? srgbEntries == srgb.written.entries && srgbEntries <= 256
+                            : srgbEntries == srgb.colorCount,
+        "srgb: fitted within the limit, or every stop");
   return 0;
 }

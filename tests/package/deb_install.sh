@@ -129,7 +129,7 @@ done
 grep -q '/usr/share/tintgrove/' <<<"$page" || fail "man page does not name /usr/share/tintgrove/"
 grep -q '0\.004' <<<"$page" && grep -q '0\.998' <<<"$page" ||
   fail "man page does not give the colour rule's ends (0.004, 0.998)"
-for option in --desktop --srgb --opacity '-h, --help' --version --; do
+for option in --desktop --srgb --opacity --fit --entries=N '-h, --help' --version --; do
   grep -qE "^ +$option( |\$)" <<<"$page" || fail "man page does not describe $option"
 done
 # Which files it reads, and both modes with the menu entries for each.
@@ -137,7 +137,7 @@ done
 flat=$(tr -s ' \n' '  ' <<<"$page" | sed 's/\xe2\x80\x90 //g')
 for phrase in "the gradient editor's own" 'any other JSON layout' \
               'writes rgb entries, for scenes with assumed_gamma 2.2' \
-              'writes srgb entries, for scenes with assumed_gamma 1.0' \
+              'writes rgb entries in linear light, for scenes with assumed_gamma 1.0' \
               'menu entry Tintgrove converts in the default mode' \
               'Convert for assumed_gamma 1.0'; do
   grep -qF "$phrase" <<<"$flat" || fail "man page does not say '$phrase'"

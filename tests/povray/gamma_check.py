@@ -8,18 +8,19 @@ rendered in three pairings of include and scene, written as an sRGB image
 (File_Gamma=sRGB, what a screen shows and what the editor's hex colours
 mean):
 
-- the srgb include under assumed_gamma 1.0: each stop's colour, sampled at
-  its position, must be its hex colour within 3 levels of 255 per channel;
+- the srgb include (linear light, for assumed_gamma 1.0) under
+  assumed_gamma 1.0: each stop's colour, sampled at its position, must be
+  its hex colour within 3 levels of 255 per channel;
 - the default include under assumed_gamma 2.2: the worst error is printed
   (2.2 is not quite the sRGB curve: the dark end is a few levels off);
 - the default include under assumed_gamma 1.0: far off, more than 30 levels
   somewhere (the test can tell a right pairing from a wrong one).
 
-The expected colours are the hex colours themselves. The include's numbers
-are the table's line numbers times 0.0039, so they differ from hex / 255 by
-at most one level (+0.99 at 00, -0.4 at FF); the srgb pairing is also held
-to the include's own numbers within one level, which separates POV-Ray's
-rendering from the table's scale.
+The expected colours are the hex colours themselves. The default include's
+numbers are the table's line numbers times 0.0039, so they differ from
+hex / 255 by at most one level (+0.99 at 00, -0.4 at FF); the srgb pairing
+is also held to the include's own numbers (its stops' linear light, taken
+back to sRGB levels) within one level.
 
 A second scene puts a gradient with a half-transparent stop (--opacity)
 over a checkered plane: where the stop is, the plane's black and white
@@ -89,13 +90,19 @@ def convert(program, folder, name, text, flags):
 
 
 def include_colors(include):
-    """The numbers of each entry, as written."""
-    colors = []
+    """The numbers of each entry, as written, by position."""
+    colors = {}
     for line in open(include, "rb").read().split(b"\r\n"):
         if line.startswith(b"    ["):
             vector = line[line.index(b"<") + 1:line.index(b">")]
-            colors.append(tuple(float(v) for v in vector.split(b",")))
+            colors[float(line[5:line.index(b" ", 5)])] = tuple(float(v) for v in vector.split(b","))
     return colors
+
+
+def srgb_level(linear):
+    """The sRGB level of 255 of a linear light value."""
+    code = linear * 12.92 if linear <= 0.0031308 else 1.055 * linear ** (1 / 2.4) - 0.055
+    return code * 255
 
 
 def render(folder, name, scene, width, height, file_gamma):
@@ -152,7 +159,9 @@ def check_gamma(program, work):
     if srgb is None:
         return
     hexes = [tuple(int(c[i:i + 2], 16) for i in (0, 2, 4)) for _, c in STOPS]
-    written = [tuple(v * 255 for v in c) for c in include_colors(srgb)]
+    # The srgb include writes linear light, with entries between the stops.
+    entries = include_colors(srgb)
+    written = [tuple(srgb_level(v) for v in entries[float(p)]) for p, _ in STOPS]
 
     pairings = [("srgb include, assumed_gamma 1.0", srgb, "1.0"),
                 ("default include, assumed_gamma 2.2", default, "2.2"),

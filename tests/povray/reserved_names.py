@@ -37,7 +37,7 @@ def convert(program, work, word, flags):
     if result.returncode != 0 or not os.path.exists(include):
         return None, "exit %d: %s" % (result.returncode, result.stdout.decode(errors="replace"))
     lines = open(include, "rb").read().split(b"\r\n")
-    keyword = b"   srgb <" if "--srgb" in flags else b"   rgb <"
+    keyword = b"   rgb <"  # --srgb too: its colours are linear light
     if keyword not in lines[7]:
         return None, "line 8 is %r, not an entry of %r" % (lines[7], keyword)
     declare = lines[5].decode()

@@ -319,15 +319,21 @@ printf '    "color": "#GG0000",\r\n' >"$work/codes-not-found/odd.json"
 start codes-not-found odd.json
 finish "$banner"$'\r'"odd.inc created "$'\r'"1 colors in gradient"$'\r'"1 color codes not found in hex-bin.txt"$'\r' 0 warning
 
-# Files dropped on a shortcut that passes --srgb: the include is the default
-# one with only the keyword changed, and the box says so.
+# Files dropped on a shortcut that passes --srgb: the include has the
+# default one's header, its stops in linear light (FF8000's 80 is 0.215861)
+# with entries between them, and the box says so.
 mkdir -p "$work/srgb"
 cp "$fixtures/sunset.json" "$work/srgb/"
 start srgb --srgb "$(windows_path "$work/srgb/sunset.json")"
 finish "$banner"$'\r'"sunset.inc created "$'\r'"2 colors in gradient"$'\r'"colors written as srgb"$'\r' 0
-cmp -s "$work/srgb/sunset.inc" <(sed 's/   rgb </   srgb </' "$fixtures/sunset.inc") ||
-  case_failed "sunset.inc is not the default include with srgb for rgb"
-grep -q '   srgb <' "$work/srgb/sunset.inc" || case_failed "no srgb entry"
+cmp -s <(head -n 7 "$work/srgb/sunset.inc") <(head -n 7 "$fixtures/sunset.inc") ||
+  case_failed "sunset.inc's header is not the default include's"
+for entry in "    [0.000   rgb <0.000000, 0.000000, 0.000000>]" \
+  "    [1.000   rgb <1.000000, 0.215861, 0.000000>]"; do
+  grep -qxF "$entry"$'\r' "$work/srgb/sunset.inc" || case_failed "no entry $entry"
+done
+[ "$(grep -c '^    \[' "$work/srgb/sunset.inc")" -gt 2 ] ||
+  case_failed "no entries between the stops"
 
 # Gradients in other JSON layouts: read as JSON, the same include as the
 # editor's layout gives; a file that is no JSON tells why and where, and

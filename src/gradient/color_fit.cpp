@@ -1,0 +1,413 @@
+#include "gradient/color_fit.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace tintgrove::colorFit {
+
+namespace {
+
+// Between two points whose colours differ by at most this many levels, a
+// straight line in linear light strays from the straight sRGB one by at most
+// 0.03 levels (worst just above black, where the sRGB curve bends).
+constexpr double kPointStep = 2.0;
+// The most points added between the stops to follow the sRGB line; past it
+// the step grows, so that no gradient costs more than this.
+constexpr double kMostPoints = 1 << 18;
+// Coarse points, for a first search: where it ends this far off, the fine
+// points are not searched.
+constexpr double kCoarseStep = 24.0;
+constexpr double kCoarseEnough = 20.0;
+// The points such a line is measured at: it strays at most 0.27 levels more
+// between them.
+constexpr double kMeasureStep = 6.0;
+// How far a straight line in linear light strays from the sRGB one between
+// two points `step` levels apart, at most (measured: 0.03 at 2, 0.11 at 4,
+// 0.40 at 8, 1.43 at 16).
+double strayOfStep(double step) { return 0.0075 * step * step; }
+
+// The largest change of a colour channel between two stops, in levels.
+double largestChange(const Stop& a, const Stop& b) {
+  double change = 0.0;
+  for (int c = 0; c < 3; ++c) {
+    change = std::max(change, std::abs(static_cast<double>(b.levels[c]) - a.levels[c]));
+  }
+  return change;
+}
+
+// Linear light of sRGB levels, every 1/8 level, read between its points:
+// the bands below ask for it at every point in every round of the search.
+class LinearOfLevel {
+ public:
+  static constexpr int kPerLevel = 8;
+  LinearOfLevel() : table_(255 * kPerLevel + 2) {
+    for (std::size_t i = 0; i < table_.size(); ++i) {
+      table_[i] = linearOfLevel(std::min(255.0, static_cast<double>(i) / kPerLevel));
+    }
+  }
+  // Below 0 and above 255 no value of a blend can stray: -1 and 2 leave it
+  // free.
+  double operator()(double level) const {
+    if (!(level >= 0.0)) return -1.0;
+    if (level > 255.0) return 2.0;
+    const double at = level * kPerLevel;
+    const auto below = static_cast<std::size_t>(at);
+    const double fraction = at - static_cast<double>(below);
+    return table_[below] + (table_[below + 1] - table_[below]) * fraction;
+  }
+
+ private:
+  std::vector<double> table_;
+};
+
+const LinearOfLevel& linearTable() {
+  static const LinearOfLevel table;
+  return table;
+}
+
+// The linear light of a stop's level, exactly: a whole level, as every
+// code's is, from a table of the 256.
+double stopLinear(double level) {
+  static const auto wholeLevels = [] {
+    std::array<double, 256> made{};
+    for (std::size_t k = 0; k < made.size(); ++k) made[k] = linearOfLevel(static_cast<double>(k));
+    return made;
+  }();
+  if (level >= 0.0 && level <= 255.0 && level == std::floor(level)) {
+    return wholeLevels[static_cast<std::size_t>(level)];
+  }
+  return linearOfLevel(level);
+}
+
+// sRGB levels of linear light from 0 to 1, every 1/1024, read between its
+// points (within 0.004 levels; below 0.02, where the curve bends most, worked
+// out): what a line of entries strays is measured at every point.
+class LevelOfLinear {
+ public:
+  static constexpr int kSteps = 1024;
+  LevelOfLinear() : table_(kSteps + 2) {
+    for (std::size_t i = 0; i < table_.size(); ++i) {
+      table_[i] = levelOfLinear(std::min(1.0, static_cast<double>(i) / kSteps));
+    }
+  }
+  double operator()(double linear) const {
+    if (!(linear > 0.02)) return levelOfLinear(linear);
+    if (linear >= 1.0) return levelOfLinear(linear);
+    const double at = linear * kSteps;
+    const auto below = static_cast<std::size_t>(at);
+    const double fraction = at - static_cast<double>(below);
+    return table_[below] + (table_[below + 1] - table_[below]) * fraction;
+  }
+
+ private:
+  std::vector<double> table_;
+};
+
+const LevelOfLinear& levelTable() {
+  static const LevelOfLinear table;
+  return table;
+}
+
+// A point the blend is checked at and an entry may stand on: a stop or a
+// point added between two.
+struct Point {
+  double x = 0.0;              // its position, a sharp edge's second side a hair later
+  std::int64_t stop = -1;      // the stop it is, or -1
+  double position = 0.0;       // what the include writes
+  std::array<float, 4> levels{};   // the editor's blend here
+  std::array<double, 4> values{};  // the entry's values here
+};
+
+// The points of a gradient's stops, those between them `step` levels apart
+// at most in linear light, walked in order.
+class PointWalk {
+ public:
+  PointWalk(const std::vector<Stop>& stops, int channels, Space space)
+      : stops_(stops), channels_(channels), space_(space) {
+    // Of stops at one position only the first and the last show: one side
+    // of the edge each.
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+      const std::size_t n = shown_.size();
+      if (n >= 2 && stops[shown_[n - 1]].position == stops[i].position &&
+          stops[shown_[n - 2]].position == stops[i].position) {
+        shown_.back() = i;
+      } else {
+        shown_.push_back(i);
+      }
+    }
+  }
+
+  bool linearLight(int channel) const { return space_ == Space::linearLight && channel < 3; }
+  // The smallest step that adds at most `most` points.
+  double stepFor(double step, double most) const {
+    if (space_ != Space::linearLight) return step;
+    double totalChange = 0.0;
+    for (std::size_t k = 1; k < shown_.size(); ++k) {
+      totalChange += largestChange(stops_[shown_[k - 1]], stops_[shown_[k]]);
+    }
+    return std::max(step, totalChange / most);
+  }
+  // How many points there are `step` apart.
+  std::size_t count(double step) const {
+    std::size_t count = shown_.size();
+    for (std::size_t k = 1; space_ == Space::linearLight && k < shown_.size(); ++k) {
+      count += added(stops_[shown_[k - 1]], stops_[shown_[k]], step);
+    }
+    return count;
+  }
+  // The levels' range: no entry can stray further.
+  double range() const {
+    float low = std::numeric_limits<float>::max(), high = std::numeric_limits<float>::lowest();
+    for (const std::size_t i : shown_) {
+      for (int c = 0; c < channels_; ++c) {
+        low = std::min(low, stops_[i].levels[c]);
+        high = std::max(high, stops_[i].levels[c]);
+      }
+    }
+    return shown_.empty() ? 0.0 : static_cast<double>(high) - low;
+  }
+
+  // Calls `take` with every point, `step` levels apart at most.
+  template <class Take>
+  void walk(double step, Take&& take) const {
+    Point point;
+    for (std::size_t k = 0; k < shown_.size(); ++k) {
+      const Stop& stop = stops_[shown_[k]];
+      const auto index = static_cast<std::int64_t>(shown_[k]);
+      if (k > 0) {
+        const Stop& before = stops_[shown_[k - 1]];
+        if (before.position == stop.position) {
+          // The edge's second side, a hair to the right: a line that passes
+          // it must pass both sides.
+          point.x += std::max(1.0, std::abs(stop.position)) * 1e-12;
+          set(point, stop, index);
+          take(point);
+          continue;
+        }
+        const std::size_t between = space_ == Space::linearLight ? added(before, stop, step) : 0;
+        for (std::size_t j = 1; j <= between; ++j) {
+          const double f = static_cast<double>(j) / static_cast<double>(between + 1);
+          Stop at;
+          at.position = before.position + (stop.position - before.position) * f;
+          for (int c = 0; c < 4; ++c) {
+            at.levels[c] =
+                static_cast<float>(before.levels[c] + (stop.levels[c] - before.levels[c]) * f);
+          }
+          point.x = at.position;
+          set(point, at, -1);
+          take(point);
+        }
+      }
+      point.x = stop.position;
+      set(point, stop, index);
+      take(point);
+    }
+  }
+
+ private:
+  static std::size_t added(const Stop& before, const Stop& stop, double step) {
+    if (before.position == stop.position) return 0;
+    return static_cast<std::size_t>(std::max(0.0, std::ceil(largestChange(before, stop) / step) - 1));
+  }
+  void set(Point& point, const Stop& stop, std::int64_t index) const {
+    point.stop = index;
+    point.position = stop.position;
+    point.levels = stop.levels;
+    // A stop's own value exactly; one between stops from the table, within
+    // 1e-8 of it.
+    for (int c = 0; c < channels_; ++c) {
+      const double level = stop.levels[c];
+      point.values[c] = !linearLight(c) ? level / 255.0
+                        : index >= 0    ? stopLinear(level)
+                                        : linearTable()(level);
+    }
+  }
+
+  const std::vector<Stop>& stops_;
+  int channels_;
+  Space space_;
+  std::vector<std::size_t> shown_;
+};
+
+class Fitter {
+ public:
+  Fitter(const PointWalk& walk, int channels, Space space, double step)
+      : channels_(channels), space_(space), step_(step) {
+    points_.reserve(walk.count(step));
+    walk.walk(step, [&](const Point& point) { points_.push_back(point); });
+  }
+
+  // The entries needed within `tolerance` levels, past `limit` no longer
+  // counted; their points in `chosen` where given.
+  std::int64_t entriesWithin(double tolerance, std::int64_t limit,
+                             std::vector<std::size_t>* chosen) const;
+
+  const std::vector<Point>& points() const { return points_; }
+  // Where the added points alone stray, at most.
+  double pointStray() const { return space_ == Space::linearLight ? strayOfStep(step_) : 0.0; }
+
+ private:
+  bool linearLight(int channel) const { return space_ == Space::linearLight && channel < 3; }
+
+  int channels_;
+  Space space_;
+  double step_;
+  std::vector<Point> points_;
+};
+
+// How far a line of entries (points, in order) strays from the editor's
+// blend at every point of `walk` `step` apart, at most, in levels.
+double strayOf(const std::vector<Point>& line, const PointWalk& walk, int channels,
+               double step) {
+  double worst = 0.0;
+  std::size_t e = 0;
+  walk.walk(step, [&](const Point& point) {
+    while (e + 2 < line.size() && line[e + 1].x <= point.x) ++e;
+    const Point& left = line[e];
+    const Point& right = line[std::min(e + 1, line.size() - 1)];
+    const double f = right.x > left.x ? std::clamp((point.x - left.x) / (right.x - left.x), 0.0, 1.0)
+                                      : 0.0;
+    for (int c = 0; c < channels; ++c) {
+      const double value = left.values[c] + (right.values[c] - left.values[c]) * f;
+      const double level = walk.linearLight(c) ? levelTable()(value) : value * 255.0;
+      worst = std::max(worst, std::abs(level - point.levels[c]));
+    }
+  });
+  return worst;
+}
+
+std::int64_t Fitter::entriesWithin(double tolerance, std::int64_t limit,
+                                   std::vector<std::size_t>* chosen) const {
+  const std::size_t n = points_.size();
+  if (chosen != nullptr) chosen->assign(1, 0);
+  std::int64_t count = 1;
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  const LinearOfLevel& table = linearTable();
+  // From each entry, the line runs as far as one straight line from it can
+  // stay within every point's band: the slopes that do form a range that
+  // narrows point by point (its lower and upper end per channel). The
+  // farthest point whose own slope still lies in that range is the next
+  // entry.
+  std::size_t from = 0;
+  while (from + 1 < n) {
+    const Point& start = points_[from];
+    double lowest[4] = {-kInfinity, -kInfinity, -kInfinity, -kInfinity};
+    double highest[4] = {kInfinity, kInfinity, kInfinity, kInfinity};
+    std::size_t reach = from + 1;
+    for (std::size_t j = from + 1; j < n; ++j) {
+      const Point& point = points_[j];
+      const double perX = 1.0 / (point.x - start.x);
+      bool inside = true;
+      bool open = true;
+      for (int c = 0; c < channels_; ++c) {
+        const double slope = (point.values[c] - start.values[c]) * perX;
+        inside = inside && slope >= lowest[c] && slope <= highest[c];
+        double low = (point.levels[c] - tolerance) * (1.0 / 255.0);
+        double high = (point.levels[c] + tolerance) * (1.0 / 255.0);
+        if (linearLight(c)) {
+          low = table(point.levels[c] - tolerance);
+          high = table(point.levels[c] + tolerance);
+        }
+        lowest[c] = std::max(lowest[c], (low - start.values[c]) * perX);
+        highest[c] = std::min(highest[c], (high - start.values[c]) * perX);
+        open = open && lowest[c] <= highest[c];
+      }
+      if (inside) reach = j;
+      if (!open) break;
+    }
+    from = reach;
+    ++count;
+    if (chosen != nullptr) chosen->push_back(from);
+    if (count > limit) break;
+  }
+  return count;
+}
+
+}  // namespace
+
+double linearOfLevel(double level) {
+  const double code = level / 255.0;
+  return code <= 0.04045 ? code / 12.92 : std::pow((code + 0.055) / 1.055, 2.4);
+}
+
+double levelOfLinear(double linear) {
+  const double code =
+      linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
+  return code * 255.0;
+}
+
+namespace {
+
+// The line of entries a search chose, and by what tolerance.
+struct Search {
+  std::vector<Point> line;
+  double tolerance = 0.0;
+  bool limited = false;
+};
+
+Search search(const Fitter& fitter, std::int64_t limit, double aim, double range) {
+  Search found;
+  found.tolerance = aim;
+  if (fitter.entriesWithin(aim, limit, nullptr) > limit) {
+    // Fewer entries never stray less: the smallest tolerance that fits is
+    // found by doubling a tolerance until it fits (a pass that needs more
+    // entries than the limit stops there, so the small ones cost little),
+    // then halving the interval known to hold it.
+    const double most = std::max(aim, range + 0.01);
+    double tooSmall = aim;
+    double enough = std::min(most, std::max(2 * aim, 0.05));
+    while (enough < most && fitter.entriesWithin(enough, limit, nullptr) > limit) {
+      tooSmall = enough;
+      enough = std::min(most, 2 * enough);
+    }
+    // To 2% or 0.005 levels: what the line chosen reaches is measured after.
+    while (enough - tooSmall > 0.005 + 0.02 * enough) {
+      const double middle = (tooSmall + enough) / 2;
+      (fitter.entriesWithin(middle, limit, nullptr) <= limit ? enough : tooSmall) = middle;
+    }
+    found.tolerance = enough;
+    found.limited = true;
+  }
+  std::vector<std::size_t> chosen;
+  fitter.entriesWithin(found.tolerance, limit, &chosen);
+  for (const std::size_t index : chosen) found.line.push_back(fitter.points()[index]);
+  return found;
+}
+
+}  // namespace
+
+Result fit(const std::vector<Stop>& stops, int channels, Space space, std::int64_t limit,
+           double aim) {
+  Result result;
+  if (stops.empty()) return result;
+  const PointWalk walk(stops, channels, space);
+  const double range = walk.range();
+  const double fine = walk.stepFor(kPointStep, kMostPoints);
+  // Far off the editor's blend (more stops than entries can follow), the
+  // fine points change nothing that shows: coarse ones choose the entries,
+  // the fine ones measure them.
+  Search found;
+  bool searched = false;
+  // Only where the coarse points are fewer by half is a first search on
+  // them worth its pass.
+  if (space == Space::linearLight && fine < kCoarseStep &&
+      2 * walk.count(kCoarseStep) < walk.count(fine)) {
+    found = search(Fitter(walk, channels, space, kCoarseStep), limit, aim, range);
+    searched = found.limited && found.tolerance >= kCoarseEnough;
+  }
+  if (!searched) found = search(Fitter(walk, channels, space, fine), limit, aim, range);
+  for (const Point& point : found.line) {
+    result.entries.push_back({point.stop, point.position, point.values});
+  }
+  result.limited = found.limited;
+  // What the entries reach may be well within the tolerance they were
+  // chosen by.
+  const double measure = searched ? std::max(fine, kMeasureStep) : fine;
+  result.deviation = strayOf(found.line, walk, channels, measure) +
+                     (space == Space::linearLight ? strayOfStep(measure) : 0.0);
+  return result;
+}
+
+}  // namespace tintgrove::colorFit
