@@ -93,7 +93,8 @@ class Input {
     chunk_ = p_ = end_ = nullptr;
     for (;;) {
       if (lineEnded_) {
-        if (file_.atEnd()) return false;
+        // A NUL that ends the file is given too.
+        if (file_.atEnd() && (newlineGiven_ || !nulEnded_)) return false;
         if (!newlineGiven_) {
           // Between two lines, never after the last one: a file that ends
           // early is reported at the end of its last line.
