@@ -95,13 +95,14 @@ def out(result):
 EXPECTED = {}
 
 
-def expected_include(stops):
+def expected_include(stops, options=()):
     """The include a run makes of gradient(stops), made in a folder of its own."""
-    if stops not in EXPECTED:
-        folder = Folder("expected-%d" % stops, stops=stops, old=False)
-        run(["g.json"], folder)
-        EXPECTED[stops] = folder.read("g.inc")
-    return EXPECTED[stops]
+    key = (stops,) + tuple(options)
+    if key not in EXPECTED:
+        folder = Folder("expected-%d-%d" % (stops, len(EXPECTED)), stops=stops, old=False)
+        run(list(options) + ["g.json"], folder)
+        EXPECTED[key] = folder.read("g.inc")
+    return EXPECTED[key]
 
 
 def trace(folder, calls, args=("g.json",), prefix=(), inject=()):
@@ -150,20 +151,24 @@ def read_only_runs_side_by_side():
     if not ROOT:
         print("SKIP runs side by side in a read-only folder: not root")
         return
-    expected = expected_include(3000)
-    folder = Folder("locked-together", stops=3000)
+    # Two kinds of run, whose includes differ in length: a torn include is
+    # then neither.
+    kinds = ([], ["--srgb"])
+    expected = [expected_include(5000, kind) for kind in kinds]
+    folder = Folder("locked-together", stops=5000)
     os.chmod(folder.file("g.inc"), 0o666)
     os.chmod(folder.path, 0o555)
     try:
-        for round in range(8):
-            runs = [subprocess.Popen(NOBODY + [PROGRAM, "g.json"], cwd=folder.path,
-                                     env=environment(), stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE) for _ in range(4)]
+        for round in range(10):
+            runs = [subprocess.Popen(NOBODY + [PROGRAM] + kinds[i % 2] + ["g.json"],
+                                     cwd=folder.path, env=environment(),
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                    for i in range(4)]
             for process in runs:
                 text, _ = process.communicate(timeout=120)
                 if process.returncode != 0 or b"g.inc created" not in text:
                     fail("read-only folder, four runs", "exit %d: %r" % (process.returncode, text))
-            if folder.read("g.inc") != expected:
+            if folder.read("g.inc") not in expected:
                 fail("read-only folder, four runs", "round %d left a torn include (%d bytes)"
                      % (round, len(folder.read("g.inc"))))
                 break
