@@ -422,6 +422,7 @@ def refused_unnamed_files():
                 fail(case, "exit %d: %r" % (result.returncode, out(result)))
             if folder.read("g.inc") != expected:
                 fail(case, "the include is not the new one")
+                continue
             mode = stat.S_IMODE(os.stat(folder.file("g.inc")).st_mode)
             if mode != (0o640 if old else 0o644):
                 fail(case, "mode %o" % mode)
