@@ -147,29 +147,39 @@ def without_unnamed_files(folder):
 
 # ---- 1. Runs side by side in a read-only folder ----
 
-def read_only_runs_side_by_side():
-    if not ROOT:
-        print("SKIP runs side by side in a read-only folder: not root")
-        return
+def runs_side_by_side():
+    """Runs that replace one include each leave it complete, in a folder
+    that takes new files and in one where it is rewritten in place."""
+    for locked in (False, True):
+        if locked and not ROOT:
+            print("SKIP runs side by side in a read-only folder: not root")
+            return
+        side_by_side(locked)
+
+
+def side_by_side(locked):
     # Two kinds of run, whose includes differ in length: a torn include is
     # then neither.
     kinds = ([], ["--srgb"])
     expected = [expected_include(5000, kind) for kind in kinds]
-    folder = Folder("locked-together", stops=5000)
+    folder = Folder("together-%s" % locked, stops=5000)
+    case = "four runs side by side" + (" in a read-only folder" if locked else "")
     os.chmod(folder.file("g.inc"), 0o666)
-    os.chmod(folder.path, 0o555)
+    if locked:
+        os.chmod(folder.path, 0o555)
     try:
         for round in range(10):
-            runs = [subprocess.Popen(NOBODY + [PROGRAM] + kinds[i % 2] + ["g.json"],
+            runs = [subprocess.Popen((NOBODY if locked else []) + [PROGRAM] + kinds[i % 2] +
+                                     ["g.json"],
                                      cwd=folder.path, env=environment(),
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                     for i in range(4)]
             for process in runs:
                 text, _ = process.communicate(timeout=120)
                 if process.returncode != 0 or b"g.inc created" not in text:
-                    fail("read-only folder, four runs", "exit %d: %r" % (process.returncode, text))
+                    fail(case, "exit %d: %r" % (process.returncode, text))
             if folder.read("g.inc") not in expected:
-                fail("read-only folder, four runs", "round %d left a torn include (%d bytes)"
+                fail(case, "round %d left a torn include (%d bytes)"
                      % (round, len(folder.read("g.inc"))))
                 break
     finally:
@@ -555,7 +565,7 @@ def main():
     WORK = tempfile.mkdtemp()
     os.chmod(WORK, 0o755)
     try:
-        for check in (read_only_runs_side_by_side, include_appears, forged_names,
+        for check in (runs_side_by_side, include_appears, forged_names,
                       killed_without_unnamed_files, leases, hard_link_in_place, nul_in_json,
                       open_out_of_memory, refused_unnamed_files, failed_closes, ignored_hangup,
                       fifth_of_five):
