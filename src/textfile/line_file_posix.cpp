@@ -168,7 +168,9 @@ std::string temporaryName(const std::string& folder) {
   }();
   // splitmix64: well spread, and each call a new value.
   state += 0x9E3779B97F4A7C15u;
-  std::uint64_t bits = state;
+  // A forked child starts from its parent's state: its process number keeps
+  // the two sequences apart.
+  std::uint64_t bits = state ^ (static_cast<std::uint64_t>(::getpid()) << 40);
   bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9u;
   bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBu;
   bits ^= bits >> 31;
