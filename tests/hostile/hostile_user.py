@@ -122,7 +122,7 @@ def program_in(folder):
         for pid in filter(str.isdigit, os.listdir("/proc")):
             try:
                 if os.readlink("/proc/%s/cwd" % pid) == folder.path and \
-                        os.readlink("/proc/%s/exe" % pid) == PROGRAM:
+                        os.readlink("/proc/%s/exe" % pid) == os.path.realpath(PROGRAM):
                     return int(pid)
             except OSError:
                 pass
