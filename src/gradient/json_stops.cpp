@@ -93,13 +93,18 @@ class Input {
     chunk_ = p_ = end_ = nullptr;
     for (;;) {
       if (lineEnded_) {
-        if (file_.atEnd()) return false;
+        // A NUL that ends the file is given too.
+        if (file_.atEnd() && (newlineGiven_ || !nulEnded_)) return false;
         if (!newlineGiven_) {
           // Between two lines, never after the last one: a file that ends
           // early is reported at the end of its last line.
           static constexpr unsigned char kNewline[] = {'\n'};
+          // A NUL ends a line for LineFile but is no JSON blank: the parser
+          // gets a control character in its place, refused wherever it
+          // stands (a NUL of its own would end the data).
+          static constexpr unsigned char kNulStandIn[] = {0x01};
           newlineGiven_ = true;
-          setChunk(kNewline, 1);
+          setChunk(nulEnded_ ? kNulStandIn : kNewline, 1);
           return true;
         }
         lineEnded_ = newlineGiven_ = false;
@@ -109,6 +114,7 @@ class Input {
       }
       ByteView part;
       lineEnded_ = file_.readLineBytes(part);
+      nulEnded_ = lineEnded_ && file_.lineEndedByNul();
       if (line_ == 1 && base_ == 0 && part.size() >= 3 && part[0] == 0xEF && part[1] == 0xBB &&
           part[2] == 0xBF) {
         // A byte-order mark: not part of the text.
@@ -152,6 +158,7 @@ class Input {
   // Before the first line: as if a line had ended and its LF been given.
   bool lineEnded_ = true;
   bool newlineGiven_ = true;
+  bool nulEnded_ = false;  // the line that ended was ended by a NUL
   std::size_t line_ = 0;
   std::size_t lineStart_ = 0;
   std::size_t previousLineStart_ = 0;
@@ -478,7 +485,10 @@ Result read(TextView path) {
   result.stops = Stops::inReadingUnits();
   LineFile file = LineFile::openForReading(path, std::size_t{1} << 16);
   result.problem = file.problem();
-  if (result.problem != FileProblem::none) return result;
+  if (result.problem != FileProblem::none) {
+    result.openFailed = true;
+    return result;
+  }
   try {
     result.stops.visit([&](auto& kept) { parse(file, kept, result); });
   } catch (const std::bad_alloc&) {

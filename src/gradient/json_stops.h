@@ -27,6 +27,7 @@ struct Result {
   FileProblem problem = FileProblem::none;
   // Opened, but a read failed: what was found is not the gradient.
   bool readFailed = false;
+  bool openFailed = false;  // the open itself failed
   // Why the file is not JSON that could be read, with the place:
   // "not JSON (line 7, column 12: missing comma)"; empty for valid JSON.
   Text notJson;

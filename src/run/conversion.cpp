@@ -38,6 +38,7 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
   c.declaredName = declaredName(c.names.baseName);
   c.tableProblem = table.load.problem;
   c.tableReadFailed = table.load.readFailed;
+  c.tableOpenFailed = !table.file.isOpen();
   c.tableSearched = table.searched;
 
   gradient::Result scanned = gradient::scan(chosenPath, mode.opacity);
@@ -52,12 +53,14 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
   }
   c.gradientProblem = scanned.problem;
   c.gradientReadFailed = scanned.readFailed;
+  c.gradientOpenFailed = !scanned.identity.known;
   c.colorCount = scanned.stops.colorCount();
   if (c.colorCount == 0 && c.gradientProblem == FileProblem::none) {
     // Not the editor's layout: the same file in any other is JSON.
     json::Result asJson = json::read(chosenPath);
     c.gradientProblem = asJson.problem;
     c.gradientReadFailed = asJson.readFailed;
+    c.gradientOpenFailed = asJson.openFailed;
     c.colorCount = asJson.stops.colorCount();
     c.readAsJson = c.colorCount > 0;
     c.notJson = std::move(asJson.notJson);

@@ -23,9 +23,11 @@ struct Conversion {
   Text declaredName;
   FileProblem tableProblem = FileProblem::none;
   bool tableReadFailed = false;  // opened, but a read failed
+  bool tableOpenFailed = false;  // the open itself failed
   Text tableSearched;  // where hex-bin.txt was looked for, when not found
   FileProblem gradientProblem = FileProblem::none;
   bool gradientReadFailed = false;
+  bool gradientOpenFailed = false;
   std::int64_t colorCount = 0;
   ColorMode colorMode;  // as the include writes its colours
   bool readAsJson = false;  // the stops came from reading the file as JSON

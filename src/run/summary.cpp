@@ -11,6 +11,17 @@ constexpr char16_t kBanner[] = u"Tintgrove 0.2  orlavex 03.20.2026";
 // POV-Ray refuses a color_map with more entries ("Blend_Map too long").
 constexpr std::int64_t kPovRayColorLimit = 256;
 
+// A name fit for the notice: every control character (U+0000 to U+001F,
+// U+007F to U+009F) becomes "_", so that no name can forge a line of its own
+// or reach a terminal as a command (ESC, CSI).
+Text shownName(TextView name) {
+  Text shown(name);
+  for (char16_t& c : shown) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) c = u'_';
+  }
+  return shown;
+}
+
 class Lines {
  public:
   void add(TextView text) {
@@ -20,7 +31,7 @@ class Lines {
   // "what: why", or just "what" when there is no reason to tell.
   void cannot(TextView what, TextView file, FileProblem problem) {
     Text line(what);
-    line += file;
+    line += shownName(file);
     const TextView why = problemText(problem);
     if (!why.empty()) {
       line += u": ";
@@ -34,13 +45,15 @@ class Lines {
   Text text_;
 };
 
-// A file that failed to be read, or ran out of memory, was opened: it is
+// A file that failed to be read, or ran out of memory once opened: it is
 // the reading that failed.
-void cannotRead(Lines& lines, TextView file, FileProblem problem, bool readFailed) {
+void cannotRead(Lines& lines, TextView file, FileProblem problem, bool readFailed,
+                bool openFailed) {
   if (problem == FileProblem::none) return;
-  lines.cannot(readFailed                                 ? u"cannot read "
-               : problem == FileProblem::notEnoughMemory ? u"cannot read all of "
-                                                         : u"cannot open ",
+  lines.cannot(readFailed ? u"cannot read "
+               : problem == FileProblem::notEnoughMemory && !openFailed
+                   ? u"cannot read all of "
+                   : u"cannot open ",
                file, problem);
 }
 
@@ -59,7 +72,8 @@ Summary summarize(const Conversion& c) {
   const bool created = c.written.written;
   Lines lines;
   lines.add(kBanner);
-  lines.add(c.names.baseName + (created ? u".inc created " : u".inc not created "));
+  lines.add(shownName(c.names.baseName) +
+            (created ? u".inc created " : u".inc not created "));
   lines.add(integerText(c.colorCount) + u" colors in gradient");
   if (c.readAsJson) lines.add(u"read as JSON");
   // Which icon the files were dropped on shows here; the default says
@@ -69,17 +83,18 @@ Summary summarize(const Conversion& c) {
   if (created && c.declaredName != c.names.baseName) {
     lines.add(u"declared as " + c.declaredName);
   }
-  cannotRead(lines, c.chosenPath, c.gradientProblem, c.gradientReadFailed);
+  cannotRead(lines, c.chosenPath, c.gradientProblem, c.gradientReadFailed,
+             c.gradientOpenFailed);
   if (c.tableProblem == FileProblem::notFound && !c.tableSearched.empty()) {
-    lines.add(u"cannot open hex-bin.txt: not found in " + c.tableSearched);
+    lines.add(u"cannot open hex-bin.txt: not found in " + shownName(c.tableSearched));
   } else {
-    cannotRead(lines, u"hex-bin.txt", c.tableProblem, c.tableReadFailed);
+    cannotRead(lines, u"hex-bin.txt", c.tableProblem, c.tableReadFailed, c.tableOpenFailed);
   }
   if (c.writeAttempted && !created) {
     lines.cannot(u"cannot write ", c.names.includePath, c.written.problem);
   }
   if (c.gradientProblem == FileProblem::none && c.colorCount == 0) {
-    lines.add(u"no color stops found in " + c.names.filePart +
+    lines.add(u"no color stops found in " + shownName(c.names.filePart) +
               (c.notJson.empty() ? Text() : u": " + c.notJson));
   }
   bool warned = !created;

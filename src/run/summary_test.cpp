@@ -24,6 +24,8 @@ struct Given {
   ColorMode mode = {};
   std::int64_t opacitiesNotRead = 0;
   colorMap::Outcome fit = {};  // how the entries were fitted, where they were
+  bool gradientOpenFailed = false;
+  bool tableOpenFailed = false;
 };
 
 Conversion conversion(const Given& g) {
@@ -46,6 +48,8 @@ Conversion conversion(const Given& g) {
   c.written.entries = g.fit.entries;
   c.written.deviation = g.fit.deviation;
   c.written.limited = g.fit.limited;
+  c.gradientOpenFailed = g.gradientOpenFailed;
+  c.tableOpenFailed = g.tableOpenFailed;
   return c;
 }
 
@@ -161,6 +165,16 @@ TEST(SummaryTest, LinesAndExitCodeForEachOutcome) {
                            .written = false},
        {u"sun set.inc not created ", u"2 colors in gradient",
         u"cannot read all of hex-bin.txt: not enough memory"}, 1},
+      // Memory that ran out in the open itself: nothing was read.
+      {"gradient open out of memory", {.gradient = FileProblem::notEnoughMemory, .colors = 0,
+                                       .attempted = false, .written = false,
+                                       .gradientOpenFailed = true},
+       {u"sun set.inc not created ", u"0 colors in gradient",
+        u"cannot open /g/sun set.json: not enough memory"}, 1},
+      {"table open out of memory", {.table = FileProblem::notEnoughMemory, .attempted = false,
+                                    .written = false, .tableOpenFailed = true},
+       {u"sun set.inc not created ", u"2 colors in gradient",
+        u"cannot open hex-bin.txt: not enough memory"}, 1},
       {"no stops", {.colors = 0, .attempted = false, .written = false},
        {u"sun set.inc not created ", u"0 colors in gradient",
         u"no color stops found in sun set.json"}, 1},
@@ -257,6 +271,7 @@ TEST(SummaryTest, EachReasonHasItsText) {
       {FileProblem::nameTooLong, u"cannot write /g/sun set.inc: name too long"},
       {FileProblem::tooManyLinks, u"cannot write /g/sun set.inc: too many links"},
       {FileProblem::notSupported, u"cannot write /g/sun set.inc: not supported"},
+      {FileProblem::hardLinked, u"cannot write /g/sun set.inc: has other hard links"},
       {FileProblem::other, u"cannot write /g/sun set.inc"},
       {FileProblem::none, u"cannot write /g/sun set.inc"},
   };
@@ -267,6 +282,35 @@ TEST(SummaryTest, EachReasonHasItsText) {
                                  u"2 colors in gradient\r") + c.line + u"\r")
         << test::shown(c.line);
   }
+}
+
+// A name reaches the notice without its control characters (C0, DEL, C1),
+// each one "_": no name can forge a line or send a terminal a command.
+// Everything else stays, characters beyond the BMP too.
+TEST(SummaryTest, NamesLoseTheirControlCharacters) {
+  Conversion c = conversion({.colors = 0, .attempted = false, .written = false});
+  const Text folder = u"/g\x1B]0;title\x07/";
+  const Text base = u"ok.inc created \nx\x1B[2J\u009B2J\u0085\u007F\U0001F305\u00E9";
+  c.names = {folder, base + u".json", base, folder + base + u".inc"};
+  c.chosenPath = folder + base + u".json";
+  c.gradientProblem = FileProblem::notFound;
+  c.tableProblem = FileProblem::notFound;
+  c.tableSearched = u"the working folder, /o\rpt";
+  const Text shownBase = u"ok.inc created _x_[2J_2J__\U0001F305\u00E9";
+  EXPECT_EQ(summarize(c).text,
+            u"Tintgrove 0.2  orlavex 03.20.2026\r" + shownBase + u".inc not created \r"
+            u"0 colors in gradient\r"
+            u"cannot open /g_]0;title_/" + shownBase + u".json: not found\r"
+            u"cannot open hex-bin.txt: not found in the working folder, /o_pt\r");
+  c.gradientProblem = FileProblem::none;
+  c.tableProblem = FileProblem::none;
+  c.writeAttempted = true;
+  c.written.problem = FileProblem::diskFull;
+  EXPECT_EQ(summarize(c).text,
+            u"Tintgrove 0.2  orlavex 03.20.2026\r" + shownBase + u".inc not created \r"
+            u"0 colors in gradient\r"
+            u"cannot write /g_]0;title_/" + shownBase + u".inc: disk full\r"
+            u"no color stops found in " + shownBase + u".json\r");
 }
 
 // When neither the gradient nor the table can be opened, the chosen file's

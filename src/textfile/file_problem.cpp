@@ -19,6 +19,7 @@ TextView problemText(FileProblem problem) {
     case FileProblem::nameTooLong: return u"name too long";
     case FileProblem::tooManyLinks: return u"too many links";
     case FileProblem::notSupported: return u"not supported";
+    case FileProblem::hardLinked: return u"has other hard links";
     case FileProblem::none:
     case FileProblem::other: break;
   }

@@ -24,6 +24,7 @@ enum class FileProblem {
   nameTooLong,
   tooManyLinks,   // symbolic links nested too deep, or in a loop
   notSupported,   // by the file system
+  hardLinked,     // written in place, it would change its other names too
   other,        // the platform gave no reason worth showing
 };
 

@@ -37,6 +37,7 @@ struct LineFile::Open {
   FileProblem problem = FileProblem::none;  // of the first failed read or write
   std::string encoded;  // reused from line to line
   unsigned char single = 0;  // unbuffered reading: the part readLineBytes shows
+  bool nulEnded = false;     // reading: readLineBytes's last line ended by a NUL
 
   bool reading() const { return mode == Mode::reading; }
 
@@ -232,8 +233,10 @@ bool LineFile::readLineBytes(ByteView& part) {
   part = {};
   if (!open_ || !open_->reading()) return true;
   Open& f = *open_;
+  f.nulEnded = false;
   if (!f.buffer) {
     const int byte = f.takeByte();
+    f.nulEnded = byte == 0;
     if (byte < 0 || byte == 0 || byte == 10) return true;
     if (byte == 13) {
       f.skipLineFeed();
@@ -252,9 +255,12 @@ bool LineFile::readLineBytes(ByteView& part) {
     f.next = f.filled;
     return false;  // the line goes on after the next refill
   }
+  f.nulEnded = *stop == 0;  // not the sentinel, which lies at `end`
   f.next = static_cast<std::size_t>(lineEnds::pastTerminator(stop) - f.buffer.get());
   return true;
 }
+
+bool LineFile::lineEndedByNul() const { return open_ != nullptr && open_->nulEnded; }
 
 bool LineFile::readsThroughBuffer() const {
   return open_ != nullptr && open_->reading() && open_->buffer != nullptr;

@@ -61,6 +61,8 @@ class LineFile {
   // The same part as the file's own bytes, not decoded: a view into the
   // file's buffer, good until the next read.
   bool readLineBytes(ByteView& part);
+  // True when the last line readLineBytes ended was ended by a NUL.
+  bool lineEndedByNul() const;
   // Every line left, as readLineBytes would give it, handed to `sink` from
   // one loop over each refill: a long file then costs no call per line
   // besides the sink's, and where the sink's class is final, not even that.

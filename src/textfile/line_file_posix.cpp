@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -167,7 +168,9 @@ std::string temporaryName(const std::string& folder) {
   }();
   // splitmix64: well spread, and each call a new value.
   state += 0x9E3779B97F4A7C15u;
-  std::uint64_t bits = state;
+  // A forked child starts from its parent's state: its process number keeps
+  // the two sequences apart.
+  std::uint64_t bits = state ^ (static_cast<std::uint64_t>(::getpid()) << 40);
   bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9u;
   bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBu;
   bits ^= bits >> 31;
@@ -176,27 +179,17 @@ std::string temporaryName(const std::string& folder) {
   return name;
 }
 
-// The creation mask, asked once: the program never changes it. (Asking
-// means setting it, and setting it back.)
+// The creation mask. (Asking means setting it, and setting it back.) Asked
+// anew each time, as are the user and groups below: a forked child that
+// changes them must not be answered with its parent's.
 mode_t creationMask() {
-  static const mode_t mask = [] {
-    const mode_t current = ::umask(0);
-    ::umask(current);
-    return current;
-  }();
-  return mask;
+  const mode_t current = ::umask(0);
+  ::umask(current);
+  return current;
 }
 
-// The process's own user and groups, asked once: the program never changes
-// them.
-uid_t effectiveUser() {
-  static const uid_t user = ::geteuid();
-  return user;
-}
-gid_t effectiveGroup() {
-  static const gid_t group = ::getegid();
-  return group;
-}
+uid_t effectiveUser() { return ::geteuid(); }
+gid_t effectiveGroup() { return ::getegid(); }
 
 // 0 when this process may write the file at `name`, whose lstat is
 // `status`, else why not (EACCES, EROFS).
@@ -213,9 +206,21 @@ int writeRefusal(const std::string& name, const struct stat& status) {
 // Where the system can name an unnamed file (O_TMPFILE) once it is
 // complete: through /proc, or as root by its descriptor.
 bool canNameUnnamedFiles() {
-  static const bool can =
-      ::access("/proc/self/fd", X_OK) == 0 || effectiveUser() == 0;
-  return can;
+  return ::access("/proc/self/fd", X_OK) == 0 || effectiveUser() == 0;
+}
+
+// An open that meets another program's lease (a file server's oplock) fails
+// at once with O_NONBLOCK, but has asked the holder to let go: it is tried
+// again for a few seconds before the file counts as in use.
+int openBreakingLease(const char* name, int flags) {
+  constexpr long kPauseNs = 50'000'000;
+  constexpr int kTries = 100;  // five seconds
+  for (int tries = 1;; ++tries) {
+    const int fd = ::open(name, flags);
+    if (fd >= 0 || errno != EWOULDBLOCK || tries == kTries) return fd;
+    struct timespec pause {0, kPauseNs};
+    ::nanosleep(&pause, nullptr);
+  }
 }
 
 bool linkDescriptor(int fd, const std::string& name) {
@@ -245,6 +250,7 @@ struct File::Native {
   bool unnamed = false;   // O_TMPFILE: no name until commit
   bool inPlace = false;   // the target itself, emptied
   bool replacing = false; // an old file is there to be replaced
+  mode_t made = 0;        // the mode the new file was made with
 
   ~Native() {
     if (fd >= 0) ::close(fd);
@@ -270,7 +276,8 @@ File File::openForReading(TextView path, FileProblem& problem) {
   // Without blocking: a FIFO must not hang the run. O_NONBLOCK does nothing
   // to a regular file, so it stays. No lock: readers share, and no other
   // process's lock can stop a run.
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd =
+      openBreakingLease(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     problem = problemOf(errno);
     return {};
@@ -292,12 +299,31 @@ File File::openForReading(TextView path, FileProblem& problem) {
 
 namespace {
 
+// Waits, a bounded while, for the lock on the include that another run
+// holds while it rewrites the same include in place. True once it is ours,
+// or where the file system has no such locks (nothing better can be done
+// there); false when the other holder keeps it.
+bool lockForRewriting(int fd) {
+  constexpr long kPauseNs = 20'000'000;
+  constexpr int kTries = 1500;  // thirty seconds: a large include takes a while
+  for (int tries = 1;; ++tries) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return true;
+    if (tries == kTries) return false;
+    struct timespec pause {0, kPauseNs};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
 // The old file emptied and written in place, where the folder takes no new
 // file. Never through a link: a link in such a folder names a file
-// elsewhere.
+// elsewhere; nor where the file has other names, which would get the new
+// content too and cannot be parted from it here. Runs that rewrite one
+// include take turns, by a lock on it that only they take: readers still
+// share.
 bool openInPlace(File::Native& file, int folderError, FileProblem& problem) {
-  file.fd = ::open(file.target.c_str(),
-                   O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  file.fd = openBreakingLease(file.target.c_str(),
+                              O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (file.fd < 0) {
     problem = problemOf(errno == ELOOP ? folderError : errno);
     return false;
@@ -309,6 +335,14 @@ bool openInPlace(File::Native& file, int folderError, FileProblem& problem) {
   }
   if (!S_ISREG(status.st_mode)) {
     problem = FileProblem::notRegular;
+    return false;
+  }
+  if (status.st_nlink > 1) {
+    problem = FileProblem::hardLinked;
+    return false;
+  }
+  if (!lockForRewriting(file.fd)) {
+    problem = FileProblem::inUse;
     return false;
   }
   if (::ftruncate(file.fd, 0) != 0) {
@@ -353,6 +387,64 @@ bool openNamed(File::Native& file, const std::string& folder, mode_t mode) {
 
 }  // namespace
 
+namespace {
+
+// What is at the include's name, looked at without following a link. A link
+// is replaced by the new file, and what it points to is never written; a
+// link to something that is no regular file (a device, a pipe, a folder) is
+// left alone, as is anything else but a regular file we may write. False,
+// with the reason, for those; true otherwise, `found` telling whether
+// anything is there.
+bool lookAtOld(const std::string& target, struct stat& old, bool& found, bool& link,
+               FileProblem& problem) {
+  found = link = false;
+  if (::lstat(target.c_str(), &old) != 0) {
+    if (errno == ENOENT) return true;
+    problem = problemOf(errno);
+    return false;
+  }
+  link = S_ISLNK(old.st_mode);
+  struct stat pointed {};
+  if (link && ::stat(target.c_str(), &pointed) == 0 && !S_ISREG(pointed.st_mode)) {
+    problem = FileProblem::notRegular;
+    return false;
+  }
+  if (!link && !S_ISREG(old.st_mode)) {
+    problem = FileProblem::notRegular;
+    return false;
+  }
+  if (const int refusal = link ? 0 : writeRefusal(target, old); refusal != 0) {
+    problem = problemOf(refusal);
+    return false;
+  }
+  found = true;
+  return true;
+}
+
+// The new file `fd`, made with the mode `made` (before the creation mask),
+// given the old regular file's owner where it may (only root can give a
+// file away) and its permissions, set-user and set-group bits included;
+// failing that, it is not used.
+bool takeOwnerAndMode(int fd, const struct stat& old, mode_t made, FileProblem& problem) {
+  const mode_t wanted = old.st_mode & 07777;
+  bool given = false;
+  if (old.st_uid != effectiveUser() || old.st_gid != effectiveGroup()) {
+    given = ::fchown(fd, old.st_uid, old.st_gid) == 0;
+  }
+  // The mode is set again only where it is not yet the old one: bits the
+  // mask cut or the making left out, set-user and set-group bits (which a
+  // change of owner also clears). A folder's default ACL, which takes the
+  // mask's place, is not looked for.
+  const mode_t has = made & ~creationMask();
+  if ((given || has != wanted) && ::fchmod(fd, wanted) != 0) {
+    problem = problemOf(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 File File::createForWriting(TextView path, FileProblem& problem) {
   auto file = std::make_unique<Native>();
   file->writing = true;
@@ -363,39 +455,18 @@ File File::createForWriting(TextView path, FileProblem& problem) {
   }
   const std::string& target = file->target;
   // The one look at the old file: its kind, its mode and owner, whether we
-  // may write it. A link is not followed: it is replaced by the new file,
-  // and what it points to is never written. A link to something that is no
-  // regular file (a device, a pipe, a folder) is left alone.
+  // may write it.
   struct stat old {};
   bool link = false;
-  if (::lstat(target.c_str(), &old) == 0) {
-    link = S_ISLNK(old.st_mode);
-    struct stat pointed {};
-    if (link && ::stat(target.c_str(), &pointed) == 0 && !S_ISREG(pointed.st_mode)) {
-      problem = FileProblem::notRegular;
-      return {};
-    }
-    if (!link && !S_ISREG(old.st_mode)) {
-      problem = FileProblem::notRegular;
-      return {};
-    }
-    if (const int refusal = link ? 0 : writeRefusal(target, old); refusal != 0) {
-      problem = problemOf(refusal);
-      return {};
-    }
-    file->replacing = true;
-  } else if (errno != ENOENT) {
-    problem = problemOf(errno);
-    return {};
-  }
+  if (!lookAtOld(target, old, file->replacing, link, problem)) return {};
   // A file that replaces a link starts as a new file would.
   const bool keepMode = file->replacing && !link;
 
   const std::string folder = folderOf(target);
   // The new file is made with the old one's permissions, which the creation
   // mask may cut; otherwise the mask makes its mode, as for any new file.
-  const mode_t wanted = old.st_mode & 07777;
-  const mode_t mode = keepMode ? (wanted & 0777) : 0666;
+  const mode_t mode = keepMode ? (old.st_mode & 0777) : 0666;
+  file->made = mode;
   int error = 0;
   if (canNameUnnamedFiles()) {
     file->fd = ::open(folder.empty() ? "." : folder.c_str(),
@@ -422,24 +493,7 @@ File File::createForWriting(TextView path, FileProblem& problem) {
     problem = problemOf(error);
     return {};
   }
-  if (keepMode) {
-    // The new file keeps the old one's owner where it may (only root can
-    // give a file away), and its permissions, set-user and set-group bits
-    // included; failing that, it is not used.
-    bool given = false;
-    if (old.st_uid != effectiveUser() || old.st_gid != effectiveGroup()) {
-      given = ::fchown(file->fd, old.st_uid, old.st_gid) == 0;
-    }
-    // The mode is set again only where it is not yet the old one: bits the
-    // mask cut, set-user and set-group bits (which a change of owner also
-    // clears). A folder's default ACL, which takes the mask's place, is not
-    // looked for.
-    if ((given || (wanted & 07000) != 0 || (wanted & creationMask()) != 0) &&
-        ::fchmod(file->fd, wanted) != 0) {
-      problem = problemOf(errno);
-      return {};
-    }
-  }
+  if (keepMode && !takeOwnerAndMode(file->fd, old, mode, problem)) return {};
   return File(std::move(file));
 }
 
@@ -488,14 +542,10 @@ bool File::commit(FileProblem& problem) {
     if (::close(fd) != 0 && file->writing) return fail(errno);
     return true;
   }
-  // What replaces an old file reaches the disk before it does: a power cut
-  // after the rename then finds one or the other whole, never an empty file.
-  if (file->replacing && ::fsync(file->fd) != 0) return fail(errno);
-  if (file->unnamed) {
-    if (!file->replacing) {
-      // Nothing to replace: the file gets the include's name at once, and
-      // loses it again if the close fails. A file that appeared meanwhile
-      // is replaced as any other.
+  if (!file->replacing) {
+    // Nothing to replace: an unnamed file gets the include's name at once,
+    // and loses it again if the close fails.
+    if (file->unnamed) {
       if (linkDescriptor(file->fd, file->target)) {
         const int fd = std::exchange(file->fd, -1);
         if (::close(fd) != 0) {
@@ -507,8 +557,26 @@ bool File::commit(FileProblem& problem) {
       }
       if (errno != EEXIST) return fail(errno);
     }
-    if (!nameTemporarily(*file)) return fail(errno);
+    // An include that appeared meanwhile (another run, another program) is
+    // replaced as one there at the start would be: looked at, its mode kept,
+    // and flushed for.
+    FileProblem refused = FileProblem::none;
+    struct stat appeared {};
+    bool link = false;
+    if (!lookAtOld(file->target, appeared, file->replacing, link, refused)) {
+      problem = refused;
+      return false;
+    }
+    if (file->replacing && !link &&
+        !takeOwnerAndMode(file->fd, appeared, file->made, refused)) {
+      problem = refused;
+      return false;
+    }
   }
+  // What replaces an old file reaches the disk before it does: a power cut
+  // after the rename then finds one or the other whole, never an empty file.
+  if (file->replacing && ::fsync(file->fd) != 0) return fail(errno);
+  if (file->unnamed && !nameTemporarily(*file)) return fail(errno);
   // Never renamed after a failed close: the data may not all be there.
   if (::close(std::exchange(file->fd, -1)) != 0) return fail(errno);
   if (::rename(file->temporary.c_str(), file->target.c_str()) != 0) return fail(errno);

@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Every file call of a conversion failing in turn: with strace's fault
 injection, each read, write, close, rename, openat, fsync, fchmod, linkat and
-ftruncate of a 2,000-stop conversion that replaces an old include fails once,
-one run per call. After each run the include is the old one byte for byte or
-the complete new one, no temporary file is left, and the notice and the exit
-code say which.
+ftruncate of a run fails once, one run per call. The runs: a 2,000-stop
+conversion that replaces an old include; the same gradient in another JSON
+layout, read as JSON; a batch of three gradients in one run; and one whose
+include appears while it works (the look at the include at the start finds
+none). The table's reads fail in each. After each run every include is the
+old one byte for byte or the complete new one with the old one's mode, no
+temporary file is left, and the notices and the exit code say which.
 
     fault_sweep.py TINTGROVE SOURCE-ROOT
 """
+import json
 import os
 import re
 import shutil
@@ -47,17 +51,52 @@ def environment():
     return env
 
 
-def fresh(folder, root, json_bytes):
+class Scenario:
+    """A run to sweep: its gradients (each with an old include), its
+    arguments, and what each run of it has injected besides the failing
+    call (`fixed`, worked out from a trace of the clean run)."""
+
+    def __init__(self, name, gradients, fixed=None):
+        self.name = name
+        self.gradients = gradients  # file name: bytes
+        self.args = sorted(gradients)
+        self.fixed = fixed
+        self.inject = []
+
+    def traced(self):
+        """strace injects only into calls it traces."""
+        return ",newfstatat" if self.inject else ""
+
+    def includes(self):
+        return [n[:-len(".json")] + ".inc" for n in self.args]
+
+
+def fresh(folder, root, scenario):
     for name in os.listdir(folder):
         os.remove(os.path.join(folder, name))
     shutil.copy(os.path.join(root, "data", "hex-bin.txt"), folder)
-    with open(os.path.join(folder, "g.json"), "wb") as f:
-        f.write(json_bytes)
-    with open(os.path.join(folder, "g.inc"), "wb") as f:
-        f.write(OLD)
-    # A mode the creation mask of these runs cuts: the new file's mode is then
-    # set again (fchmod) to be the old one.
-    os.chmod(os.path.join(folder, "g.inc"), 0o644)
+    for name, data in scenario.gradients.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    for include in scenario.includes():
+        with open(os.path.join(folder, include), "wb") as f:
+            f.write(OLD)
+        # A mode the creation mask of these runs cuts: the new file's mode
+        # is then set again (fchmod) to be the old one.
+        os.chmod(os.path.join(folder, include), 0o644)
+
+
+def look_at_include_fails(log):
+    """The include's lstat at the start made to find nothing, as if the
+    include appeared only later: strace's argument for it."""
+    count = 0
+    for line in open(log, encoding="utf-8", errors="replace"):
+        line = re.sub(r"^\d+ +", "", line)
+        if line.startswith("newfstatat("):
+            count += 1
+            if '/g.inc"' in line and "AT_SYMLINK_NOFOLLOW" in line:
+                return ["-e", "inject=newfstatat:error=ENOENT:when=%d" % count]
+    return None
 
 
 def calls_after_start(log, call):
@@ -95,102 +134,144 @@ def calls_after_start(log, call):
     return total, before, bound, foreign
 
 
+def scenarios():
+    editor = gradient(2000)
+    one_line = json.dumps(json.loads(editor.decode("ascii")), separators=(",", ":"))
+    return [
+        Scenario("the editor's layout", {"g.json": editor}),
+        Scenario("read as JSON", {"g.json": one_line.encode("ascii")}),
+        Scenario("a batch of three", {"a.json": gradient(300), "b.json": one_line.encode(),
+                                      "c.json": gradient(40)}),
+        Scenario("an include that appears", {"g.json": gradient(300)}, look_at_include_fails),
+    ]
+
+
 def main():
     program, root = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     if shutil.which("strace") is None:
         print("SKIP: strace is not installed")
         return SKIP
+    probe = subprocess.run(["strace", "-e", "inject=read:error=EIO:when=65535",
+                            "true"], capture_output=True)
+    if probe.returncode != 0:
+        print("SKIP: this strace cannot inject faults")
+        return SKIP
     env = environment()
-    json_bytes = gradient(2000)
-    failures = 0
+    failures = runs = 0
     with tempfile.TemporaryDirectory() as work:
         folder = os.path.join(work, "f")
         os.mkdir(folder)
-        # The clean run: the new include, and every call it makes.
-        fresh(folder, root, json_bytes)
         log = os.path.join(work, "trace.log")
-        clean = subprocess.run(
-            ["strace", "-f", "-o", log, "-e", "trace=" + ",".join(ERRORS), program, "g.json"],
-            cwd=folder, capture_output=True, env=env, timeout=60,
-                        preexec_fn=lambda: os.umask(0o077))
-        if clean.returncode != 0:
-            print("FAIL: the clean run: exit %d %r" % (clean.returncode, clean.stdout))
-            return 1
-        with open(os.path.join(folder, "g.inc"), "rb") as f:
-            new = f.read()
-        if new == OLD:
-            print("FAIL: the clean run left the old include")
-            return 1
-        probe = subprocess.run(["strace", "-e", "inject=read:error=EIO:when=65535",
-                                "true"], capture_output=True)
-        if probe.returncode != 0:
-            print("SKIP: this strace cannot inject faults")
-            return SKIP
-        runs = 0
-        for call, errors in ERRORS.items():
-            total, before, bound, foreign = calls_after_start(log, call)
-            if not bound and call not in ("read", "ftruncate"):
-                print("FAIL: no %s on the new include in the clean run" % call)
-                failures += 1
-            for error in errors:
-                for when in range(before + 1, total + 1):
-                    if when in foreign:
-                        continue
-                    fresh(folder, root, json_bytes)
-                    run = subprocess.run(
-                        ["strace", "-f", "-o", "/dev/null", "-e", "trace=" + call,
-                         "-e", "inject=%s:error=%s:when=%d" % (call, error, when),
-                         program, "g.json"],
-                        cwd=folder, capture_output=True, env=env, timeout=60,
-                        preexec_fn=lambda: os.umask(0o077))
-                    runs += 1
-                    case = "%s #%d %s" % (call, when, error)
-                    # Where the folder refuses new files, or has no unnamed
-                    # ones, the include is still written.
-                    must_fail = when in bound and error not in ("EACCES", "EOPNOTSUPP")
-                    problems = check(folder, new, run, must_fail)
-                    for problem in problems:
-                        print("FAIL %s: %s" % (case, problem))
-                    failures += bool(problems)
-        if runs == 0:
-            # A sweep that found nothing to fail has tested nothing.
-            print("FAIL: no call of the conversion found in the clean run's trace")
-            failures += 1
-        print("%d runs, %d failed" % (runs, failures))
+        for scenario in scenarios():
+            if scenario.fixed:
+                fresh(folder, root, scenario)
+                subprocess.run(["strace", "-f", "-o", log, "-e", "trace=newfstatat", program] +
+                               scenario.args, cwd=folder, capture_output=True, env=env,
+                               timeout=60)
+                scenario.inject = scenario.fixed(log)
+                if scenario.inject is None:
+                    print("FAIL %s: the include's lstat not found" % scenario.name)
+                    failures += 1
+                    continue
+            done, failed = sweep(scenario, program, root, folder, log, env)
+            runs += done
+            failures += failed
+    print("%d runs, %d failed" % (runs, failures))
     return 1 if failures else 0
 
 
-def check(folder, new, run, must_fail):
+def sweep(scenario, program, root, folder, log, env):
+    """Runs the scenario once clean, then once for each call failing; gives
+    the number of runs and of failed ones."""
+    failures = runs = 0
+    # The clean run: the new includes, and every call it makes.
+    fresh(folder, root, scenario)
+    clean = subprocess.run(
+        ["strace", "-f", "-o", log, "-e", "trace=" + ",".join(ERRORS) + scenario.traced()] +
+        scenario.inject +
+        [program] + scenario.args,
+        cwd=folder, capture_output=True, env=env, timeout=60,
+        preexec_fn=lambda: os.umask(0o077))
+    new = {}
+    for include in scenario.includes():
+        with open(os.path.join(folder, include), "rb") as f:
+            new[include] = f.read()
+    problems = check(folder, scenario, new, clean, False)
+    if clean.returncode != 0 or problems or OLD in new.values():
+        print("FAIL %s, the clean run: exit %d %r %s"
+              % (scenario.name, clean.returncode, clean.stdout, problems))
+        return 1, 1
+    for call, errors in ERRORS.items():
+        total, before, bound, foreign = calls_after_start(log, call)
+        if not bound and call not in ("read", "ftruncate"):
+            print("FAIL %s: no %s on the new include in the clean run" % (scenario.name, call))
+            failures += 1
+        for error in errors:
+            for when in range(before + 1, total + 1):
+                if when in foreign:
+                    continue
+                fresh(folder, root, scenario)
+                run = subprocess.run(
+                    ["strace", "-f", "-o", "/dev/null", "-e", "trace=" + call + scenario.traced()] +
+                    scenario.inject +
+                    ["-e", "inject=%s:error=%s:when=%d" % (call, error, when), program] +
+                    scenario.args,
+                    cwd=folder, capture_output=True, env=env, timeout=60,
+                    preexec_fn=lambda: os.umask(0o077))
+                runs += 1
+                case = "%s: %s #%d %s" % (scenario.name, call, when, error)
+                # Where the folder refuses new files, or has no unnamed
+                # ones, the include is still written.
+                must_fail = when in bound and error not in ("EACCES", "EOPNOTSUPP")
+                problems = check(folder, scenario, new, run, must_fail)
+                for problem in problems:
+                    print("FAIL %s: %s" % (case, problem))
+                failures += bool(problems)
+    if runs == 0:
+        # A sweep that found nothing to fail has tested nothing.
+        print("FAIL %s: no call of the conversion found in the clean run's trace"
+              % scenario.name)
+        failures += 1
+    return runs + 1, failures
+
+
+def check(folder, scenario, new, run, must_fail):
     """What is wrong with the outcome of one run."""
     problems = []
-    with open(os.path.join(folder, "g.inc"), "rb") as f:
-        include = f.read()
-    left = sorted(set(os.listdir(folder)) - {"g.json", "g.inc", "hex-bin.txt"})
+    left = sorted(set(os.listdir(folder)) - set(scenario.gradients) - set(scenario.includes()) -
+                  {"hex-bin.txt"})
     if left:
         problems.append("files left: %s" % left)
     out = run.stdout.decode("utf-8", "replace")
-    if include == new and must_fail:
+    notice_failed = b"cannot write the notice" in run.stderr
+    all_new = True
+    for include, complete in new.items():
+        with open(os.path.join(folder, include), "rb") as f:
+            written = f.read()
+        if written == complete:
+            mode = os.stat(os.path.join(folder, include)).st_mode & 0o7777
+            if mode != 0o644:
+                problems.append("the new %s has mode %o, not the old one's" % (include, mode))
+            # Created, and told so; unless the notice itself could not be
+            # written, which the run then says on standard error.
+            if "%s created" % include not in out and not notice_failed:
+                problems.append("new %s, but the notice says %r" % (include, out))
+        elif written == OLD:
+            all_new = False
+            if "%s not created" % include not in out and not notice_failed:
+                problems.append("old %s kept, but the notice says %r" % (include, out))
+        else:
+            all_new = False
+            problems.append("%s is neither old nor new (%d bytes): %r"
+                            % (include, len(written), out))
+    if all_new and must_fail:
         problems.append("the failing call was ignored: %r (exit %d)" % (out, run.returncode))
-    elif include == new:
-        mode = os.stat(os.path.join(folder, "g.inc")).st_mode & 0o7777
-        if mode != 0o644:
-            problems.append("the new include has mode %o, not the old one's" % mode)
-        # Created, and told so; unless the notice itself could not be
-        # written, which the run then says on standard error, with exit 1.
-        if "g.inc created" in out:
-            if run.returncode != 0:
-                problems.append("created, but exit %d" % run.returncode)
-        elif b"cannot write the notice" not in run.stderr or run.returncode != 1:
-            problems.append("new include, but the notice says %r (exit %d)"
-                            % (out, run.returncode))
-    elif include == OLD:
-        if run.returncode != 1 or "g.inc not created" not in out:
-            problems.append("old include kept, but exit %d: %r" % (run.returncode, out))
-        elif not re.search(r"^cannot (open|read|write) .*: \S", out, re.M):
-            problems.append("no reason given: %r" % out)
-    else:
-        problems.append("the include is neither old nor new (%d bytes): %r"
-                        % (len(include), out))
+    want = 1 if notice_failed or not all_new else 0
+    if run.returncode != want:
+        problems.append("exit %d, want %d: %r" % (run.returncode, want, out))
+    if not all_new and not notice_failed and \
+            not re.search(r"^cannot (open|read|write) .*: \S", out, re.M):
+        problems.append("no reason given: %r" % out)
     return problems
 
 

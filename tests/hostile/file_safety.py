@@ -362,15 +362,20 @@ def read_only_folder():
 # ---- No litter ----
 
 def child_of(pid):
-    """The program strace started: strace's only child. A loaded machine can
-    take seconds to start it."""
+    """The program strace started: the child of strace that runs it (strace
+    forks short-lived children of its own at its start to probe the
+    system). A loaded machine can take seconds to start it."""
     deadline = time.time() + 30
     while time.time() < deadline:
         try:
             with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
                 children = f.read().split()
-            if children:
-                return int(children[0])
+            for child in children:
+                try:
+                    if os.readlink("/proc/%s/exe" % child) == os.path.realpath(PROGRAM):
+                        return int(child)
+                except OSError:
+                    pass
         except OSError:
             pass
         time.sleep(0.01)
