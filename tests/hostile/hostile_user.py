@@ -564,6 +564,13 @@ def main():
     PROGRAM, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     WORK = tempfile.mkdtemp()
     os.chmod(WORK, 0o755)
+    # Runs as another user need a program that user can reach: a clone in a
+    # home folder of mode 0700 is closed to them.
+    copy = os.path.join(WORK, "bin", "tintgrove")
+    os.makedirs(os.path.dirname(copy), mode=0o755)
+    shutil.copy(PROGRAM, copy)
+    os.chmod(copy, 0o755)
+    PROGRAM = copy
     try:
         for check in (runs_side_by_side, include_appears, forged_names,
                       killed_without_unnamed_files, leases, hard_link_in_place, nul_in_json,
