@@ -246,7 +246,7 @@ expect_call 1 "$work/bin/zenity" --file-selection \
   "--title=Open .json file - v.02 (for assumed_gamma 1.0)" \
   "--file-filter=json (*.json) | *.[jJ][sS][oO][nN]" "--filename=$data/file.json"
 expect_info 2 "$banner"$'\n'"sunset.inc created "$'\n'"2 colors in gradient"$'\n'"colors written as srgb"$'\n'
-grep -q '   srgb <' "$data/sunset.inc" || fail "no srgb entry"
+grep -qE '   rgb <[0-9]\.[0-9]{6}, ' "$data/sunset.inc" || fail "no linear-light entry"
 
 [ "$failures" = 0 ] && echo "zenity stand-in: all cases passed"
 exit "$failures"
