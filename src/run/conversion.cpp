@@ -44,12 +44,14 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
   c.gradientProblem = scanned.problem;
   c.gradientReadFailed = scanned.readFailed;
   c.colorCount = scanned.stops.colorCount();
+  c.positionCount = scanned.stops.positionCount();
   if (c.colorCount == 0 && c.gradientProblem == FileProblem::none) {
     // Not the editor's layout: the same file in any other is JSON.
     json::Result asJson = json::read(chosenPath);
     c.gradientProblem = asJson.problem;
     c.gradientReadFailed = asJson.readFailed;
     c.colorCount = asJson.stops.colorCount();
+    c.positionCount = asJson.stops.positionCount();
     c.readAsJson = c.colorCount > 0;
     c.notJson = std::move(asJson.notJson);
     scanned.stops = std::move(asJson.stops);

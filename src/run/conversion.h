@@ -27,6 +27,7 @@ struct Conversion {
   FileProblem gradientProblem = FileProblem::none;
   bool gradientReadFailed = false;
   std::int64_t colorCount = 0;
+  std::int64_t positionCount = 0;  // differs from colorCount only by fixed columns
   ColorMode colorMode;  // as the include writes its colours
   bool readAsJson = false;  // the stops came from reading the file as JSON
   Text notJson;             // why the JSON reading found none, where it can tell

@@ -128,13 +128,17 @@ TEST_F(ConversionRunTest, SummaryLinesForWhatWentWrong) {
        1},
       {"bad.json",
        summary({u"bad.inc created ", u"1 colors in gradient",
-                u"1 color codes not found in hex-bin.txt"}),
+                u"1 color codes not found in hex-bin.txt (first in stop 1: #GG0000)",
+                u"0 positions but 1 colors; stops paired in file order"}),
        0},
       // A code in another case is found: nothing to report.
-      {"lower.json", summary({u"lower.inc created ", u"1 colors in gradient"}), 0},
-      {"most.json", summary({u"most.inc created ", u"256 colors in gradient"}), 0},
+      {"lower.json", summary({u"lower.inc created ", u"1 colors in gradient",
+                              u"0 positions but 1 colors; stops paired in file order"}), 0},
+      {"most.json", summary({u"most.inc created ", u"256 colors in gradient",
+                             u"0 positions but 256 colors; stops paired in file order"}), 0},
       {"many.json",
        summary({u"many.inc created ", u"257 colors in gradient",
+                u"0 positions but 257 colors; stops paired in file order",
                 u"POV-Ray accepts at most 256 colors per color_map"}),
        0},
       {"taken.json",
@@ -194,7 +198,8 @@ TEST_F(ConversionRunTest, JsonInAnyLayoutWhereTheColumnsFindNoColour) {
                 u"no color stops found in none.json"}),
        1},
       {"one.json",
-       summary({u"one.inc created ", u"1 colors in gradient"}), 0},
+       summary({u"one.inc created ", u"1 colors in gradient",
+                u"0 positions but 1 colors; stops paired in file order"}), 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(runWith(folder_.text(c.file)), c.expected) << c.file;
@@ -250,7 +255,8 @@ TEST_F(ConversionRunTest, TheLoadedTableIsNeverTheGradient) {
   test::ScratchFolder other;
   test::writeBytes(other.file("hex-bin.txt"), table);
   EXPECT_EQ(runWith(other.text("hex-bin.txt")),
-            summary({u"hex-bin.inc created ", u"1 colors in gradient", u"declared as hex_bin"}));
+            summary({u"hex-bin.inc created ", u"1 colors in gradient", u"declared as hex_bin",
+                     u"0 positions but 1 colors; stops paired in file order"}));
   EXPECT_EQ(exitCode_, 0);
 }
 

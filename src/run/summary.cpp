@@ -1,5 +1,7 @@
 #include "run/summary.h"
 
+#include "gradient/pov_names.h"
+
 namespace tintgrove {
 
 namespace {
@@ -72,7 +74,15 @@ Summary summarize(const Conversion& c) {
   }
   bool warned = !created;
   if (created && c.written.codesNotFound > 0) {
-    lines.add(integerText(c.written.codesNotFound) + u" color codes not found in hex-bin.txt");
+    lines.add(integerText(c.written.codesNotFound) +
+              u" color codes not found in hex-bin.txt (first in stop " +
+              integerText(c.written.firstStopNotFound) + u": #" +
+              commentText(c.written.firstColorNotFound) + u")");
+    warned = true;
+  }
+  if (created && c.positionCount != c.colorCount) {
+    lines.add(integerText(c.positionCount) + u" positions but " + integerText(c.colorCount) +
+              u" colors; stops paired in file order");
     warned = true;
   }
   if (created && c.written.opacitiesNotRead > 0) {

@@ -23,6 +23,9 @@ struct Given {
   const char16_t* declared = u"sun_set";
   ColorMode mode = {};
   std::int64_t opacitiesNotRead = 0;
+  std::int64_t positions = -1;  // as many as colours
+  std::int64_t firstStop = 3;   // of the codes not found
+  const char16_t* firstColor = u"GG0000";
 };
 
 Conversion conversion(const Given& g) {
@@ -41,6 +44,11 @@ Conversion conversion(const Given& g) {
   c.written.codesNotFound = g.notFound;
   c.colorMode = g.mode;
   c.written.opacitiesNotRead = g.opacitiesNotRead;
+  c.positionCount = g.positions < 0 ? g.colors : g.positions;
+  if (g.notFound > 0) {
+    c.written.firstStopNotFound = g.firstStop;
+    c.written.firstColorNotFound = g.firstColor;
+  }
   return c;
 }
 
@@ -59,7 +67,7 @@ TEST(SummaryTest, LinesAndExitCodeForEachOutcome) {
        {u"sun set.inc created ", u"2 colors in gradient"}, 0},
       {"codes missing, 257 colours", {.colors = 257, .notFound = 3, .declared = u"sun set"},
        {u"sun set.inc created ", u"257 colors in gradient",
-        u"3 color codes not found in hex-bin.txt",
+        u"3 color codes not found in hex-bin.txt (first in stop 3: #GG0000)",
         u"POV-Ray accepts at most 256 colors per color_map"}, 0},
       // The modes other than the default say so after the colour count,
       // once the include is written.
@@ -70,7 +78,7 @@ TEST(SummaryTest, LinesAndExitCodeForEachOutcome) {
         .opacitiesNotRead = 2},
        {u"sun set.inc created ", u"300 colors in gradient", u"colors written as srgb",
         u"opacity written as transmit", u"declared as sun_set",
-        u"1 color codes not found in hex-bin.txt",
+        u"1 color codes not found in hex-bin.txt (first in stop 3: #GG0000)",
         u"2 opacities not read as 0 to 1; written as opaque",
         u"POV-Ray accepts at most 256 colors per color_map"}, 0},
       {"opacity", {.declared = u"sun set", .mode = {.opacity = true}},
@@ -78,6 +86,29 @@ TEST(SummaryTest, LinesAndExitCodeForEachOutcome) {
       {"srgb, not written", {.written = false, .writeProblem = FileProblem::diskFull,
                              .mode = {.srgb = true, .opacity = true}},
        {u"sun set.inc not created ", u"2 colors in gradient",
+        u"cannot write /g/sun set.inc: disk full"}, 1},
+      // The stop named is the first with a code not found; its colour is
+      // the text kept after "#", up to six characters.
+      {"codes missing, first stop named",
+       {.notFound = 2, .declared = u"sun set", .firstStop = 1, .firstColor = u"12\"x"},
+       {u"sun set.inc created ", u"2 colors in gradient",
+        u"2 color codes not found in hex-bin.txt (first in stop 1: #12\"x)"}, 0},
+      // Position and colour lines that differ in number are paired in file
+      // order, and the summary says so, between the codes and the 256 lines.
+      {"more colours than positions",
+       {.colors = 300, .notFound = 1, .declared = u"sun set", .positions = 299,
+        .firstStop = 300, .firstColor = u"red\"  "},
+       {u"sun set.inc created ", u"300 colors in gradient",
+        u"1 color codes not found in hex-bin.txt (first in stop 300: #red\"  )",
+        u"299 positions but 300 colors; stops paired in file order",
+        u"POV-Ray accepts at most 256 colors per color_map"}, 0},
+      {"more positions than colours", {.colors = 4, .declared = u"sun set", .positions = 5},
+       {u"sun set.inc created ", u"4 colors in gradient",
+        u"5 positions but 4 colors; stops paired in file order"}, 0},
+      {"positions but no colours written", {.colors = 4, .written = false,
+                                            .writeProblem = FileProblem::diskFull,
+                                            .positions = 5},
+       {u"sun set.inc not created ", u"4 colors in gradient",
         u"cannot write /g/sun set.inc: disk full"}, 1},
       {"256 colours", {.colors = 256, .declared = u"sun set"},
        {u"sun set.inc created ", u"256 colors in gradient"}, 0},
@@ -183,6 +214,7 @@ TEST(SummaryTest, WarningLinesAndFailuresAreWarnings) {
       {"256 colours", {.colors = 256}, 0, false},
       {"codes not found", {.notFound = 1}, 0, true},
       {"257 colours", {.colors = 257}, 0, true},
+      {"positions and colours differ", {.positions = 3}, 0, true},
       {"write failed", {.written = false, .writeProblem = FileProblem::diskFull}, 1, true},
       {"no stops", {.colors = 0, .attempted = false, .written = false}, 1, true},
       {"gradient is the table", {.gradient = FileProblem::isTheTable, .colors = 0,

@@ -308,7 +308,7 @@ done
 mkdir -p "$work/codes-not-found"
 printf '    "color": "#GG0000",\r\n' >"$work/codes-not-found/odd.json"
 start codes-not-found odd.json
-finish "$banner"$'\r'"odd.inc created "$'\r'"1 colors in gradient"$'\r'"1 color codes not found in hex-bin.txt"$'\r' 0 icon
+finish "$banner"$'\r'"odd.inc created "$'\r'"1 colors in gradient"$'\r'"1 color codes not found in hex-bin.txt (first in stop 1: #GG0000)"$'\r'"0 positions but 1 colors; stops paired in file order"$'\r' 0 icon
 
 # Files dropped on a shortcut that passes --srgb: the include is the default
 # one with only the keyword changed, and the box says so.
