@@ -52,11 +52,13 @@ Summary summarize(const Conversion& c) {
   lines.add(c.names.baseName + (created ? u".inc created " : u".inc not created "));
   lines.add(integerText(c.colorCount) + u" colors in gradient");
   if (c.readAsJson) lines.add(u"read as JSON");
+  if (!c.readAs.empty()) lines.add(c.readAs);
+  if (c.mapCount > 1) lines.add(integerText(c.mapCount) + u" color maps declared");
   // Which icon the files were dropped on shows here; the default says
   // nothing.
   if (created && c.colorMode.srgb) lines.add(u"colors written as srgb");
   if (created && c.colorMode.opacity) lines.add(u"opacity written as transmit");
-  if (created && c.declaredName != c.names.baseName) {
+  if (created && c.mapCount == 1 && c.declaredName != c.names.baseName) {
     lines.add(u"declared as " + c.declaredName);
   }
   cannotRead(lines, c.chosenPath, c.gradientProblem, c.gradientReadFailed);
@@ -89,7 +91,7 @@ Summary summarize(const Conversion& c) {
     lines.add(integerText(c.written.opacitiesNotRead) +
               u" opacities not read as 0 to 1; written as opaque");
   }
-  if (created && c.colorCount > kPovRayColorLimit) {
+  if (created && (c.mapCount > 1 ? c.mostColorsInAMap : c.colorCount) > kPovRayColorLimit) {
     lines.add(u"POV-Ray accepts at most 256 colors per color_map");
     warned = true;
   }

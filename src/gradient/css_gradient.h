@@ -1,0 +1,17 @@
+// CSS gradient functions: linear-gradient(), radial-gradient(),
+// conic-gradient() and their repeating forms, each layer a gradient.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "gradient/gradient_set.h"
+
+namespace tintgrove::css {
+
+// The gradients of every gradient function in `text`, in order: the
+// colour stops with their positions (percentages; lengths and angles are
+// no position here), missing ones filled as CSS fills them.
+std::vector<NamedGradient> gradients(std::string_view text);
+
+}  // namespace tintgrove::css

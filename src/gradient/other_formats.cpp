@@ -1,0 +1,33 @@
+#include "gradient/other_formats.h"
+
+#include <set>
+
+#include "gradient/json_layouts.h"
+#include "gradient/pov_names.h"
+
+namespace tintgrove {
+
+GradientSet readOtherFormats(std::string_view bytes, bool json, TextView fileName) {
+  if (json) return json::readLayouts(bytes, fileName);
+  return {};
+}
+
+std::vector<Text> mapIdentifiers(const std::vector<NamedGradient>& gradients, TextView baseName) {
+  std::vector<Text> identifiers;
+  std::set<Text> taken;
+  for (std::size_t i = 0; i < gradients.size(); ++i) {
+    const Text name = gradients[i].name.empty()
+                          ? Text(baseName) + u"_" + integerText(static_cast<std::int64_t>(i + 1))
+                          : gradients[i].name;
+    const Text first = declaredName(name);
+    Text identifier = first;
+    for (std::int64_t n = 2; taken.count(identifier) > 0; ++n) {
+      identifier = first + u"_" + integerText(n);
+    }
+    taken.insert(identifier);
+    identifiers.push_back(identifier);
+  }
+  return identifiers;
+}
+
+}  // namespace tintgrove
