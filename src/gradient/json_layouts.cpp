@@ -351,7 +351,9 @@ class Walker {
     for (const auto& m : v.GetObject()) {
       Context child = inner;
       child.key = lowered(view(m.name));
-      if (!genericKey(child.key)) child.hint = utf8ToText(view(m.name));
+      // A generic key leaves the name to the object's own or one further
+      // up, where there is one.
+      if (!genericKey(child.key) || child.hint.empty()) child.hint = utf8ToText(view(m.name));
       if (gradientWord(child.key)) child.gradientish = true;
       if (child.key.find("color_ramp") != std::string::npos ||
           child.key.find("colorramp") != std::string::npos) {

@@ -26,6 +26,9 @@ struct Given {
   std::int64_t positions = -1;  // as many as colours
   std::int64_t firstStop = 3;   // of the codes not found
   const char16_t* firstColor = u"GG0000";
+  std::int64_t maps = 1;
+  std::int64_t most = 0;  // colours of the largest map, with several
+  const char16_t* readAs = u"";
 };
 
 Conversion conversion(const Given& g) {
@@ -45,6 +48,9 @@ Conversion conversion(const Given& g) {
   c.colorMode = g.mode;
   c.written.opacitiesNotRead = g.opacitiesNotRead;
   c.positionCount = g.positions < 0 ? g.colors : g.positions;
+  c.mapCount = g.maps;
+  c.mostColorsInAMap = g.most;
+  c.readAs = g.readAs;
   if (g.notFound > 0) {
     c.written.firstStopNotFound = g.firstStop;
     c.written.firstColorNotFound = g.firstColor;
@@ -110,6 +116,19 @@ TEST(SummaryTest, LinesAndExitCodeForEachOutcome) {
                                             .positions = 5},
        {u"sun set.inc not created ", u"4 colors in gradient",
         u"cannot write /g/sun set.inc: disk full"}, 1},
+      // Several maps: their number after what the file was read as, no
+      // declared name of the file's, the 256 limit for each map.
+      {"several maps", {.colors = 300, .maps = 3, .most = 256,
+                        .readAs = u"read as JSON (positions 0 to 100)"},
+       {u"sun set.inc created ", u"300 colors in gradient", u"read as JSON (positions 0 to 100)",
+        u"3 color maps declared"}, 0},
+      {"several maps, one too long", {.colors = 300, .maps = 2, .most = 257,
+                                      .readAs = u"read as GIMP gradient"},
+       {u"sun set.inc created ", u"300 colors in gradient", u"read as GIMP gradient",
+        u"2 color maps declared", u"POV-Ray accepts at most 256 colors per color_map"}, 0},
+      {"one map read otherwise", {.readAs = u"read as SVG gradient"},
+       {u"sun set.inc created ", u"2 colors in gradient", u"read as SVG gradient",
+        u"declared as sun_set"}, 0},
       {"256 colours", {.colors = 256, .declared = u"sun set"},
        {u"sun set.inc created ", u"256 colors in gradient"}, 0},
       // A failed write says so alone, whatever the include would have held.
