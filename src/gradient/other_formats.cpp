@@ -2,13 +2,24 @@
 
 #include <set>
 
+#include "gradient/cpt_reader.h"
+#include "gradient/ggr_reader.h"
 #include "gradient/json_layouts.h"
 #include "gradient/pov_names.h"
+#include "gradient/svg_reader.h"
 
 namespace tintgrove {
 
 GradientSet readOtherFormats(std::string_view bytes, bool json, TextView fileName) {
   if (json) return json::readLayouts(bytes, fileName);
+  // By content: each format's own start or shape, whatever the file's name.
+  if (ggr::looksLike(bytes)) return ggr::read(bytes);
+  if (svg::looksLike(bytes)) {
+    GradientSet set = svg::read(bytes);
+    if (set.gradients.empty()) set.refused = u"SVG without a linearGradient or radialGradient";
+    return set;
+  }
+  if (cpt::looksLike(bytes)) return cpt::read(bytes);
   return {};
 }
 
