@@ -159,7 +159,7 @@ GradientSet read(std::string_view bytes) {
     if (s.blend == 0 && s.coloring == 0) {
       // A straight line each side of the middle: its three points exactly.
       if (withStart) gradient.stops.push_back({s.left, s.leftColor});
-      if (m > kEpsilon && m < 1 - kEpsilon) {
+      if (m > kEpsilon && m < 1 - kEpsilon && std::fabs(m - 0.5) > kEpsilon) {
         gradient.stops.push_back({s.left + width * m, colorAt(s, 0.5)});
       }
       gradient.stops.push_back({s.right, s.rightColor});

@@ -178,7 +178,54 @@ using Notes = std::set<std::string>;
 // The stops of a gradient from what was read: colours of unknown scale
 // scaled as the gradient's largest says, missing positions filled as CSS
 // does, positions brought to 0..1.
-NamedGradient finish(std::vector<Pending> pending, Text name, Notes& notes) {
+// The colour at `at` between two stops.
+Raw between(const Pending& a, const Pending& b, double at) {
+  Raw raw = a.color;
+  const double f = b.position > a.position ? (at - a.position) / (b.position - a.position) : 0;
+  raw.color = {a.color.color.r + (b.color.color.r - a.color.color.r) * f,
+               a.color.color.g + (b.color.color.g - a.color.color.g) * f,
+               a.color.color.b + (b.color.color.b - a.color.color.b) * f,
+               a.color.color.a + (b.color.color.a - a.color.color.a) * f};
+  return raw;
+}
+
+// Stops past 0..1 (a CSS gradient's "150%") cut off where the gradient is
+// seen: the colour there put in their place.
+void clipToUnit(std::vector<Pending>& pending) {
+  std::stable_sort(pending.begin(), pending.end(),
+                   [](const Pending& a, const Pending& b) { return a.position < b.position; });
+  std::vector<Pending> kept;
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    const Pending& p = pending[i];
+    if (p.position < 0) {
+      if (i + 1 < pending.size() && pending[i + 1].position > 0) {
+        Pending edge = p;
+        edge.color = between(p, pending[i + 1], 0);
+        edge.position = 0;
+        kept.push_back(edge);
+      }
+      continue;
+    }
+    if (p.position > 1) {
+      if (i > 0 && pending[i - 1].position < 1) {
+        Pending edge = p;
+        edge.color = between(pending[i - 1], p, 1);
+        edge.position = 1;
+        kept.push_back(edge);
+      }
+      break;
+    }
+    kept.push_back(p);
+  }
+  if (kept.empty() && !pending.empty()) {
+    Pending only = pending.back().position < 0 ? pending.back() : pending.front();
+    only.position = pending.back().position < 0 ? 1 : 0;
+    kept.push_back(only);
+  }
+  pending = std::move(kept);
+}
+
+NamedGradient finish(std::vector<Pending> pending, Text name, Notes& notes, bool percentFile) {
   bool bytes = false;
   for (const Pending& p : pending) {
     if (p.color.numeric) {
@@ -210,8 +257,10 @@ NamedGradient finish(std::vector<Pending> pending, Text name, Notes& notes) {
     high = any ? std::max(high, p.position) : p.position;
     any = true;
   }
-  const bool hundred = any && low >= 0 && high > 1 && high <= 100;
-  const bool range = any && (low < 0 || high > 100) && high > low;
+  // In a file whose other gradients are on 0..100, one past it is too, its
+  // stops beyond 100 cut off.
+  const bool hundred = any && ((low >= 0 && high > 1 && high <= 100) || (percentFile && high > 1));
+  const bool range = any && !hundred && (low < 0 || high > 100) && high > low;
   if (hundred) notes.insert("positions 0 to 100");
   if (range) notes.insert("positions scaled to 0 to 1");
   std::size_t given = 0;
@@ -225,6 +274,16 @@ NamedGradient finish(std::vector<Pending> pending, Text name, Notes& notes) {
     }
   }
   if (given == 0 && pending.size() > 1) notes.insert("colors spread evenly");
+  if (hundred && (high > 100 || low < 0)) {
+    // Filled first where missing, so that the cut sees every stop.
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      if (!pending[i].hasPosition) {
+        pending[i].position = i == 0 ? 0 : pending[i - 1].position;
+        pending[i].hasPosition = true;
+      }
+    }
+    clipToUnit(pending);
+  }
   // Missing positions: the first 0, the last 1, the others evenly between
   // their neighbours.
   const std::size_t n = pending.size();
@@ -284,13 +343,17 @@ bool genericKey(const std::string& lower) {
 struct Context {
   Text hint;        // the name a gradient found here takes
   std::string key;  // the member's key, in lower case
-  bool gradientish = false;
+  bool gradientish = false;  // something above says its colours are a gradient
+  bool ownWord = false;      // its own key, or its object's type, says so
   bool linearLight = false;
 };
 
 class Walker {
  public:
-  Walker(GradientSet& set, Notes& notes) : set_(set), notes_(notes) {}
+  // `inherited`: whether what an ancestor says (a key, the file's name)
+  // makes a bare list of colours a gradient, or only its own key does.
+  Walker(GradientSet& set, Notes& notes, bool inherited)
+      : set_(set), notes_(notes), inherited_(inherited) {}
 
   void walk(const Value& v, const Context& context, int depth) {
     if (depth > kMaxDepth) return;
@@ -308,15 +371,47 @@ class Walker {
 
  private:
   void add(std::vector<Pending> pending, const Text& name) {
-    set_.gradients.push_back(finish(std::move(pending), name, notes_));
+    // On 0..100: plain positions, none below 0, some above 1.
+    double low = 0, high = 0;
+    bool any = false;
+    for (const Pending& p : pending) {
+      if (!p.hasPosition || p.percent) continue;
+      low = any ? std::min(low, p.position) : p.position;
+      high = any ? std::max(high, p.position) : p.position;
+      any = true;
+    }
+    if (any && low >= 0 && high > 1 && high <= 100) ++onHundred_;
+    found_.push_back({std::move(pending), name});
   }
+
+ public:
+  // The gradients found, finished: a file most of whose gradients are on
+  // 0..100 has them all there.
+  void finishAll() {
+    const bool percentFile = onHundred_ * 2 > found_.size();
+    for (auto& [pending, name] : found_) {
+      set_.gradients.push_back(finish(std::move(pending), name, notes_, percentFile));
+    }
+    found_.clear();
+  }
+
+ private:
 
   void walkString(std::string_view text, const Context& context) {
     if (text.find("gradient(") != std::string_view::npos) {
       std::vector<NamedGradient> layers = css::gradients(text);
-      for (std::size_t i = 0; i < layers.size(); ++i) {
-        layers[i].name = context.hint;
-        set_.gradients.push_back(std::move(layers[i]));
+      // In file order with the others: as stops yet to be finished, which
+      // leaves them as they are.
+      for (const NamedGradient& layer : layers) {
+        std::vector<Pending> pending;
+        for (const ColorStop& stop : layer.stops) {
+          Pending p;
+          p.position = stop.position;
+          p.hasPosition = true;
+          p.color.color = stop.color;
+          pending.push_back(p);
+        }
+        add(std::move(pending), context.hint);
       }
       if (!layers.empty()) notes_.insert("CSS gradient");
       return;
@@ -334,12 +429,13 @@ class Walker {
         break;
       }
     }
+    bool typed = false;
     for (const char* key : {"type", "$type"}) {
       if (const Value* type = member(v, key); type != nullptr && type->IsString()) {
         const std::string t = lowered(view(*type));
         if (t.find("gradient") != std::string::npos || t == "linear" || t == "radial" ||
             t == "conic" || t == "angular" || t == "diamond" || t == "reflected") {
-          inner.gradientish = true;
+          inner.gradientish = typed = true;
         }
       }
     }
@@ -354,7 +450,8 @@ class Walker {
       // A generic key leaves the name to the object's own or one further
       // up, where there is one.
       if (!genericKey(child.key) || child.hint.empty()) child.hint = utf8ToText(view(m.name));
-      if (gradientWord(child.key)) child.gradientish = true;
+      child.ownWord = typed || gradientWord(child.key);
+      if (child.ownWord) child.gradientish = true;
       if (child.key.find("color_ramp") != std::string::npos ||
           child.key.find("colorramp") != std::string::npos) {
         child.linearLight = true;
@@ -434,9 +531,10 @@ class Walker {
       positions = positions || p.hasPosition;
       pending.push_back(p);
     }
+    const bool said = inherited_ ? context.gradientish : context.ownWord;
     // A list of plain numbers is no list of colours.
-    if (!v[0].IsObject() && !v[0].IsString() && !context.gradientish) return false;
-    if (!positions && !context.gradientish) {
+    if (!v[0].IsObject() && !v[0].IsString() && !said) return false;
+    if (!positions && !said) {
       // Colours with nothing that makes them a gradient: a palette.
       colorsSeen_ += pending.size();
       return true;
@@ -507,7 +605,10 @@ class Walker {
 
   GradientSet& set_;
   Notes& notes_;
+  bool inherited_;
   std::size_t colorsSeen_ = 0;
+  std::vector<std::pair<std::vector<Pending>, Text>> found_;
+  std::size_t onHundred_ = 0;
 };
 
 }  // namespace
@@ -536,14 +637,27 @@ GradientSet readLayouts(std::string_view bytes, TextView fileName) {
   document.Parse<kFlags>(bytes.data(), bytes.size());
   if (document.HasParseError()) return set;
   Notes notes;
-  Walker walker(set, notes);
-  Context top;
   std::string name;
   for (const char16_t c : fileName) name += c < 0x80 ? static_cast<char>(c) : '_';
+  Context top;
   top.gradientish = gradientWord(lowered(name));
-  walker.walk(document, top, 0);
+  // First what says it is a gradient where it stands; only a file without
+  // any such takes its lists of colours as gradients because a key above
+  // them or the file's own name says so (a collection's "colors" lists, but
+  // not its swatches beside gradients of their own).
+  Walker strict(set, notes, false);
+  strict.walk(document, top, 0);
+  strict.finishAll();
+  std::size_t colorsSeen = strict.colorsSeen();
   if (set.gradients.empty()) {
-    if (walker.colorsSeen() > 0) set.refused = u"colors but no gradient (a palette or a theme)";
+    notes.clear();
+    Walker lenient(set, notes, true);
+    lenient.walk(document, top, 0);
+    lenient.finishAll();
+    colorsSeen += lenient.colorsSeen();
+  }
+  if (set.gradients.empty()) {
+    if (colorsSeen > 0) set.refused = u"colors but no gradient (a palette or a theme)";
     return set;
   }
   set.readAs = u"read as JSON";

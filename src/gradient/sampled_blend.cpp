@@ -7,9 +7,11 @@ namespace tintgrove {
 
 namespace {
 
-constexpr int kSamples = 256;
 // Half a level of 255, a little less: what the kept entries may miss by.
 constexpr double kTolerance = 0.45 / 255;
+// Narrower than this is finer than an include's positions (three decimals)
+// can tell apart.
+constexpr double kNarrowest = 1.0 / 2048;
 
 double channelGap(const Rgba& a, const Rgba& b) {
   return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b),
@@ -21,37 +23,57 @@ Rgba mix(const Rgba& a, const Rgba& b, double f) {
           a.a + (b.a - a.a) * f};
 }
 
-// Keeps samples[first..last] as few as the tolerance allows (split where
-// the straight line misses most).
-void keep(const std::vector<Rgba>& samples, int first, int last, std::vector<bool>& kept) {
-  if (last - first < 2) return;
-  double worst = 0;
-  int at = first;
-  for (int i = first + 1; i < last; ++i) {
-    const double f = static_cast<double>(i - first) / (last - first);
-    const double gap = channelGap(samples[i], mix(samples[first], samples[last], f));
-    if (gap > worst) {
-      worst = gap;
-      at = i;
-    }
+// The points of [t0, t1] (at0 and at1 their colours) that a straight line
+// needs, t1 included: the interval halved while the line misses the curve
+// at any of a few points inside it.
+void refine(const std::function<Rgba(double)>& at, double t0, const Rgba& at0, double t1,
+            const Rgba& at1, std::vector<std::pair<double, Rgba>>& points) {
+  bool close = t1 - t0 <= kNarrowest;
+  for (int k = 1; k < 8 && !close; ++k) {
+    const double f = k / 8.0;
+    if (channelGap(at(t0 + (t1 - t0) * f), mix(at0, at1, f)) > kTolerance) break;
+    if (k == 7) close = true;
   }
-  if (worst <= kTolerance) return;
-  kept[at] = true;
-  keep(samples, first, at, kept);
-  keep(samples, at, last, kept);
+  if (close) {
+    points.emplace_back(t1, at1);
+    return;
+  }
+  const double middle = (t0 + t1) / 2;
+  const Rgba atMiddle = at(middle);
+  refine(at, t0, at0, middle, atMiddle, points);
+  refine(at, middle, atMiddle, t1, at1, points);
 }
 
 }  // namespace
 
 void addSampledBlend(std::vector<ColorStop>& stops, double from, double to,
                      const std::function<Rgba(double)>& at, bool withStart) {
-  std::vector<Rgba> samples(kSamples + 1);
-  for (int i = 0; i <= kSamples; ++i) samples[i] = at(static_cast<double>(i) / kSamples);
-  std::vector<bool> kept(kSamples + 1, false);
-  kept[0] = kept[kSamples] = true;
-  keep(samples, 0, kSamples, kept);
-  for (int i = withStart ? 0 : 1; i <= kSamples; ++i) {
-    if (kept[i]) stops.push_back({from + (to - from) * i / kSamples, samples[i]});
+  std::vector<std::pair<double, Rgba>> points;
+  const Rgba start = at(0);
+  points.emplace_back(0.0, start);
+  // Four quarters to begin with, so that a curve that returns to its start
+  // colour is not taken for a line.
+  Rgba last = start;
+  for (int q = 1; q <= 4; ++q) {
+    const Rgba end = at(q / 4.0);
+    refine(at, (q - 1) / 4.0, last, q / 4.0, end, points);
+    last = end;
+  }
+  // A quarter that lies on the line between its neighbours is no entry of
+  // its own.
+  std::vector<std::pair<double, Rgba>> kept;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (!kept.empty() && i + 1 < points.size()) {
+      const auto& [t0, c0] = kept.back();
+      const auto& [t2, c2] = points[i + 1];
+      const double f = (points[i].first - t0) / (t2 - t0);
+      if (channelGap(points[i].second, mix(c0, c2, f)) < 1e-9) continue;
+    }
+    kept.push_back(points[i]);
+  }
+  points = std::move(kept);
+  for (std::size_t i = withStart ? 0 : 1; i < points.size(); ++i) {
+    stops.push_back({from + (to - from) * points[i].first, points[i].second});
   }
 }
 
