@@ -200,7 +200,9 @@ GradientSet read(std::string_view bytes) {
     const Rgba c0 = rgbOf(s.c0), c1 = rgbOf(s.c1);
     const bool withStart = gradient.stops.empty() || !(gradient.stops.back().color == c0) ||
                            std::fabs(gradient.stops.back().position - at(s.z0)) > 1e-12;
-    const bool throughHsv = (s.c0.hsv || s.c1.hsv) && !(c0 == c1);
+    // In an HSV table every slice blends through HSV, whatever form its
+    // colours are written in (a name too).
+    const bool throughHsv = (hsv || s.c0.hsv || s.c1.hsv) && !(c0 == c1);
     if (!throughHsv) {
       if (withStart) gradient.stops.push_back({at(s.z0), c0});
       gradient.stops.push_back({at(s.z1), c1});

@@ -64,6 +64,9 @@ TEST(GgrReaderTest, SegmentsAndTheirBlends) {
       {"a step segment",
        "GIMP Gradient\nName: Step\n1\n0 0.3 1 0 0 0 1 1 1 1 1 5 0\n",
        {"Step: 0.000 #000000FF 0.300 #000000FF 0.300 #FFFFFFFF 1.000 #FFFFFFFF"}},
+      {"the other name of the first line",
+       "LIGMA Gradient\nName: Other\n1\n0 0.5 1 0 0 0 1 1 1 1 1 0 0\n",
+       {"Other: 0.000 #000000FF 1.000 #FFFFFFFF"}},
       {"no name line, eleven numbers a segment",
        "GIMP Gradient\n1\n0 0.5 1 0 0 0 1 1 1 1 1\n",
        {": 0.000 #000000FF 1.000 #FFFFFFFF"}},
@@ -196,6 +199,18 @@ TEST(CptReaderTest, SlicesInEachForm) {
     const GradientSet set = cpt::read(c.file);
     EXPECT_EQ(shown(set), c.gradients) << c.what;
     EXPECT_EQ(set.readAs, c.readAs) << c.what;
+  }
+  // Names in an HSV table blend through HSV: magenta, blue, cyan, green,
+  // yellow, red.
+  const GradientSet rainbow = cpt::read("# COLOR_MODEL = hsv\n0 magenta 1 red\n");
+  ASSERT_EQ(rainbow.gradients.size(), 1u);
+  const Rgba path[] = {{1, 0, 1, 1}, {0, 0, 1, 1}, {0, 1, 1, 1}, {0, 1, 0, 1}, {1, 1, 0, 1},
+                       {1, 0, 0, 1}};
+  for (int i = 0; i <= 5; ++i) {
+    const Rgba got = between(rainbow.gradients[0].stops, i / 5.0);
+    EXPECT_NEAR(got.r, path[i].r, 1.0 / 255) << i;
+    EXPECT_NEAR(got.g, path[i].g, 1.0 / 255) << i;
+    EXPECT_NEAR(got.b, path[i].b, 1.0 / 255) << i;
   }
   for (const char* other : {"", "hello world\n", "0 1 2\n", "{\"a\": 1}\n",
                             "0 255 0 0 1 0 0 255\nsomething else\n", "B 0 0 0\n"}) {

@@ -112,7 +112,8 @@ Rgba colorAt(const Segment& s, double f) {
 
 bool looksLike(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  return bytes.substr(0, 13) == "GIMP Gradient";
+  // GIMP's own gradients were for a while saved under the other name.
+  return bytes.substr(0, 13) == "GIMP Gradient" || bytes.substr(0, 14) == "LIGMA Gradient";
 }
 
 GradientSet read(std::string_view bytes) {
