@@ -201,19 +201,20 @@ GradientSet read(std::string_view bytes) {
     const bool withStart = gradient.stops.empty() || !(gradient.stops.back().color == c0) ||
                            std::fabs(gradient.stops.back().position - at(s.z0)) > 1e-12;
     // In an HSV table every slice blends through HSV, whatever form its
-    // colours are written in (a name too).
-    const bool throughHsv = (hsv || s.c0.hsv || s.c1.hsv) && !(c0 == c1);
+    // colours are written in (a name too); hues as written, so that 0 to
+    // 360 goes the whole way round.
+    double h0 = s.c0.c[0] / 360, s0 = s.c0.c[1], v0 = s.c0.c[2];
+    double h1 = s.c1.c[0] / 360, s1 = s.c1.c[1], v1 = s.c1.c[2];
+    if (!s.c0.hsv) hsvOf(c0, h0, s0, v0);
+    if (!s.c1.hsv) hsvOf(c1, h1, s1, v1);
+    const bool throughHsv =
+        (hsv || s.c0.hsv || s.c1.hsv) && (h0 != h1 || s0 != s1 || v0 != v1);
     if (!throughHsv) {
       if (withStart) gradient.stops.push_back({at(s.z0), c0});
       gradient.stops.push_back({at(s.z1), c1});
       continue;
     }
     sampledAny = true;
-    // Both ends as HSV, blended there.
-    double h0 = s.c0.c[0] / 360, s0 = s.c0.c[1], v0 = s.c0.c[2];
-    double h1 = s.c1.c[0] / 360, s1 = s.c1.c[1], v1 = s.c1.c[2];
-    if (!s.c0.hsv) hsvOf(c0, h0, s0, v0);
-    if (!s.c1.hsv) hsvOf(c1, h1, s1, v1);
     addSampledBlend(gradient.stops, at(s.z0), at(s.z1),
                     [&](double f) {
                       return rgbFromHsv(h0 + (h1 - h0) * f, s0 + (s1 - s0) * f,

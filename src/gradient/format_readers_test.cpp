@@ -117,6 +117,18 @@ TEST(GgrReaderTest, CurvesAndHsvWithinHalfALevel) {
          if (h < 3) return Rgba{0, 1, x, 1};
          return Rgba{0, 1 - x, 1, 1};
        }},
+      // Red to red counter-clockwise: the whole spectrum.
+      {"0 0.5 1 1 0 0 1 1 0 0 1 0 1", [](double t) {
+         const double h = t * 6;
+         const double x = h - std::floor(h);
+         if (h < 1) return Rgba{1, x, 0, 1};
+         if (h < 2) return Rgba{1 - x, 1, 0, 1};
+         if (h < 3) return Rgba{0, 1, x, 1};
+         if (h < 4) return Rgba{0, 1 - x, 1, 1};
+         if (h < 5) return Rgba{x, 0, 1, 1};
+         if (h < 6) return Rgba{1, 0, 1 - x, 1};
+         return Rgba{1, 0, 0, 1};
+       }},
       {"0 0.5 1 1 0 0 1 0 0 1 1 0 2", [](double t) {
          const double h = t * 2;  // hue 360 down to 240 degrees
          const double x = h - std::floor(h);
@@ -212,6 +224,13 @@ TEST(CptReaderTest, SlicesInEachForm) {
     EXPECT_NEAR(got.g, path[i].g, 1.0 / 255) << i;
     EXPECT_NEAR(got.b, path[i].b, 1.0 / 255) << i;
   }
+  // 0 to 360 degrees of hue: once round, though both ends are red.
+  const GradientSet cyclic = cpt::read("# COLOR_MODEL = hsv\n0 0-1-1 1 360-1-1\n");
+  ASSERT_EQ(cyclic.gradients.size(), 1u);
+  const Rgba cyan = between(cyclic.gradients[0].stops, 0.5);
+  EXPECT_NEAR(cyan.r, 0, 1.0 / 255);
+  EXPECT_NEAR(cyan.g, 1, 1.0 / 255);
+  EXPECT_NEAR(cyan.b, 1, 1.0 / 255);
   for (const char* other : {"", "hello world\n", "0 1 2\n", "{\"a\": 1}\n",
                             "0 255 0 0 1 0 0 255\nsomething else\n", "B 0 0 0\n"}) {
     EXPECT_FALSE(cpt::looksLike(other)) << other;

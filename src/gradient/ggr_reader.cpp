@@ -99,10 +99,12 @@ Rgba colorAt(const Segment& s, double f) {
   hsvOf(a, h0, s0, v0);
   hsvOf(b, h1, s1, v1);
   double h;
+  // Equal hues go the whole way round: the full spectrum's segment runs
+  // from red to red.
   if (s.coloring == 1) {  // counter-clockwise: hue rising
-    h = h0 + (h1 >= h0 ? h1 - h0 : 1 - (h0 - h1)) * f;
+    h = h0 + (h1 > h0 ? h1 - h0 : 1 - (h0 - h1)) * f;
   } else {  // clockwise: hue falling
-    h = h0 - (h1 <= h0 ? h0 - h1 : 1 - (h1 - h0)) * f;
+    h = h0 - (h1 < h0 ? h0 - h1 : 1 - (h1 - h0)) * f;
   }
   h -= std::floor(h);
   return rgbFromHsv(h, s0 + (s1 - s0) * f, v0 + (v1 - v0) * f, alpha);
