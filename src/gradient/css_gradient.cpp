@@ -144,4 +144,52 @@ std::vector<NamedGradient> gradients(std::string_view text) {
   return found;
 }
 
+bool looksLikeStyleSheet(std::string_view bytes) {
+  const std::size_t open = bytes.find('{');
+  const std::size_t gradient = bytes.find("gradient(");
+  return open != std::string_view::npos && gradient != std::string_view::npos && open < gradient;
+}
+
+std::vector<NamedGradient> styleSheetGradients(std::string_view bytes) {
+  std::vector<NamedGradient> found;
+  std::string selector;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (bytes.substr(i, 2) == "/*") {
+      const std::size_t end = bytes.find("*/", i + 2);
+      i = end == std::string_view::npos ? bytes.size() : end + 2;
+      continue;
+    }
+    const char c = bytes[i];
+    if (c == '{') {
+      // The rule's body, to its closing brace (nested blocks kept inside).
+      int depth = 1;
+      std::size_t end = i + 1;
+      for (; end < bytes.size() && depth > 0; ++end) {
+        if (bytes[end] == '{') ++depth;
+        if (bytes[end] == '}') --depth;
+      }
+      std::string_view name = trim(selector);
+      while (!name.empty() && (name.front() == '.' || name.front() == '#')) name.remove_prefix(1);
+      for (NamedGradient& g : gradients(bytes.substr(i + 1, end - i - 1))) {
+        g.name = Text(name.begin(), name.end());
+        for (char16_t& unit : g.name) {
+          if (unit >= 0x80) unit = u'_';
+        }
+        found.push_back(std::move(g));
+      }
+      selector.clear();
+      i = end;
+      continue;
+    }
+    if (c == '}' || c == ';') {
+      selector.clear();
+    } else {
+      selector += c;
+    }
+    ++i;
+  }
+  return found;
+}
+
 }  // namespace tintgrove::css

@@ -220,6 +220,20 @@ TEST(CssGradientTest, StopsPositionsAndLayers) {
   }
 }
 
+TEST(CssGradientTest, StyleSheetRulesNameTheirGradients) {
+  const char* sheet =
+      "/*001 Warm {Flame}*/\n.warm_flame{\n  background-image: linear-gradient(45deg, #ff9a9e 0%, "
+      "#fad0c4 100%);\n}\n#night { color: red; background: radial-gradient(#000, #fff), "
+      "linear-gradient(#f00, #00f); }\np { margin: 0 }\n";
+  ASSERT_TRUE(css::looksLikeStyleSheet(sheet));
+  std::vector<std::string> got;
+  for (const NamedGradient& g : css::styleSheetGradients(sheet)) got.push_back(shown(g));
+  EXPECT_EQ(got, (std::vector<std::string>{"warm_flame: 0.000 #FF9A9EFF 1.000 #FAD0C4FF",
+                                           "night: 0.000 #000000FF 1.000 #FFFFFFFF",
+                                           "night: 0.000 #FF0000FF 1.000 #0000FFFF"}));
+  EXPECT_FALSE(css::looksLikeStyleSheet("linear-gradient(red, blue) {"));
+}
+
 TEST(MapIdentifiersTest, NamedMadeIdentifiersAndUnique) {
   std::vector<NamedGradient> gradients(6);
   gradients[0].name = u"Warm Flame";

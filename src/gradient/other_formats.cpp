@@ -3,6 +3,7 @@
 #include <set>
 
 #include "gradient/cpt_reader.h"
+#include "gradient/css_gradient.h"
 #include "gradient/ggr_reader.h"
 #include "gradient/json_layouts.h"
 #include "gradient/pov_names.h"
@@ -20,6 +21,12 @@ GradientSet readOtherFormats(std::string_view bytes, bool json, TextView fileNam
     return set;
   }
   if (cpt::looksLike(bytes)) return cpt::read(bytes);
+  if (css::looksLikeStyleSheet(bytes)) {
+    GradientSet set;
+    set.gradients = css::styleSheetGradients(bytes);
+    if (!set.gradients.empty()) set.readAs = u"read as CSS gradients";
+    return set;
+  }
   return {};
 }
 
