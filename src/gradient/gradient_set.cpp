@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "textfile/line_file.h"
 
@@ -24,9 +25,11 @@ void keepStops(const NamedGradient& gradient, KeptTexts<Unit>& kept) {
   using View = typename Prefix<Unit, 5>::View;
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (const ColorStop& stop : gradient.stops) {
+    // Rounded to the three decimals an include keeps, rather than cut.
     char text[32];
+    const double rounded = std::round(stop.position * 1000) / 1000;
     const auto written =
-        std::to_chars(text, text + sizeof text, stop.position, std::chars_format::fixed, 6);
+        std::to_chars(text, text + sizeof text, rounded, std::chars_format::fixed, 6);
     const std::size_t size =
         std::min<std::size_t>(static_cast<std::size_t>(written.ptr - text), 5);
     Unit position[5];
@@ -47,6 +50,38 @@ Stops keptStops(const NamedGradient& gradient) {
   Stops stops = Stops::inReadingUnits();
   stops.visit([&](auto& kept) { keepStops(gradient, kept); });
   return stops;
+}
+
+void thinStops(std::vector<ColorStop>& stops, std::size_t most) {
+  if (most < 2) return;
+  // What leaving out stop i costs: how far its colour lies from the blend
+  // of its neighbours there.
+  auto cost = [&](std::size_t i) {
+    const ColorStop& a = stops[i - 1];
+    const ColorStop& b = stops[i + 1];
+    const ColorStop& s = stops[i];
+    if (s.position == a.position || s.position == b.position) {
+      return std::numeric_limits<double>::infinity();
+    }
+    const double f = (s.position - a.position) / (b.position - a.position);
+    return std::max({std::fabs(a.color.r + (b.color.r - a.color.r) * f - s.color.r),
+                     std::fabs(a.color.g + (b.color.g - a.color.g) * f - s.color.g),
+                     std::fabs(a.color.b + (b.color.b - a.color.b) * f - s.color.b),
+                     std::fabs(a.color.a + (b.color.a - a.color.a) * f - s.color.a)});
+  };
+  while (stops.size() > most) {
+    std::size_t cheapest = 0;
+    double least = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1; i + 1 < stops.size(); ++i) {
+      const double c = cost(i);
+      if (c < least) {
+        least = c;
+        cheapest = i;
+      }
+    }
+    if (cheapest == 0) return;  // hard steps only
+    stops.erase(stops.begin() + static_cast<std::ptrdiff_t>(cheapest));
+  }
 }
 
 void orderStops(std::vector<ColorStop>& stops) {

@@ -46,6 +46,14 @@ struct GradientSet {
 // rounded to 0..255, the alpha as opacity.
 Stops keptStops(const NamedGradient& gradient);
 
+// POV-Ray refuses a color_map with more entries than this.
+inline constexpr std::size_t kMostMapEntries = 256;
+
+// Fewer stops, at most `most`, where there are more: each time the stop
+// that the blend of its neighbours misses least is left out (never one of a
+// hard step's two), so a finely sampled curve keeps its shape.
+void thinStops(std::vector<ColorStop>& stops, std::size_t most);
+
 // The stops put in order of position (stably), each position clamped to 0..1.
 void orderStops(std::vector<ColorStop>& stops);
 

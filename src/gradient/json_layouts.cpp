@@ -10,8 +10,10 @@
 
 #include <rapidjson/document.h>
 
+#include "gradient/color_spaces.h"
 #include "gradient/css_colors.h"
 #include "gradient/css_gradient.h"
+#include "gradient/sampled_blend.h"
 #include "textfile/utf8.h"
 
 namespace tintgrove::json {
@@ -346,6 +348,7 @@ struct Context {
   bool gradientish = false;  // something above says its colours are a gradient
   bool ownWord = false;      // its own key, or its object's type, says so
   bool linearLight = false;
+  BlendSpace space = BlendSpace::rgb;  // a preset's "ColorSpace"
 };
 
 class Walker {
@@ -439,6 +442,9 @@ class Walker {
         }
       }
     }
+    if (const Value* space = member(v, "ColorSpace"); space != nullptr && space->IsString()) {
+      inner.space = blendSpaceNamed(view(*space));
+    }
     for (const char* key : {"colorSpace", "color_space", "colorspace", "space"}) {
       if (const Value* space = member(v, key); space != nullptr && space->IsString()) {
         if (lowered(view(*space)).find("linear") != std::string::npos) inner.linearLight = true;
@@ -498,6 +504,34 @@ class Walker {
       }
       rangeOf(pending);
       notes_.insert("RGBPoints");
+      // A point at the place of an earlier one replaces it, as presets are
+      // loaded; then in order of place.
+      std::stable_sort(pending.begin(), pending.end(),
+                       [](const Pending& a, const Pending& b) { return a.position < b.position; });
+      std::vector<Pending> last;
+      for (const Pending& p : pending) {
+        if (!last.empty() && last.back().position == p.position) last.pop_back();
+        last.push_back(p);
+      }
+      pending = std::move(last);
+      if (context.space != BlendSpace::rgb) {
+        // Blended in the preset's own space: sampled between its points.
+        std::vector<ColorStop> stops;
+        for (std::size_t i = 0; i + 1 < pending.size(); ++i) {
+          const Rgba a = pending[i].color.color, b = pending[i + 1].color.color;
+          addSampledBlend(stops, pending[i].position, pending[i + 1].position,
+                          [&](double f) { return blendIn(context.space, a, b, f); }, i == 0);
+        }
+        pending.clear();
+        for (const ColorStop& stop : stops) {
+          Pending p;
+          p.position = stop.position;
+          p.hasPosition = true;
+          p.color.color = stop.color;
+          pending.push_back(p);
+        }
+        notes_.insert("blends sampled");
+      }
       add(std::move(pending), context.hint);
       return true;
     }

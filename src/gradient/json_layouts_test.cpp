@@ -234,6 +234,26 @@ TEST(CssGradientTest, StyleSheetRulesNameTheirGradients) {
   EXPECT_FALSE(css::looksLikeStyleSheet("linear-gradient(red, blue) {"));
 }
 
+// Thinned to a limit: the stops that lie on the line between their
+// neighbours go first, a hard step's two never.
+TEST(ThinStopsTest, TheLeastMissedGoFirst) {
+  std::vector<ColorStop> stops = {{0, {0, 0, 0, 1}},     {0.25, {0.25, 0.25, 0.25, 1}},
+                                  {0.5, {0.6, 0.6, 0.6, 1}}, {0.5, {0, 0, 1, 1}},
+                                  {0.75, {0, 0, 0.5, 1}},  {1, {0, 0, 0, 1}}};
+  std::vector<ColorStop> thinned = stops;
+  thinStops(thinned, 5);
+  EXPECT_EQ(thinned.size(), 5u);
+  EXPECT_EQ(thinned[4].position, 1.0);  // 0.75 lay on the line from the step to 1
+  thinStops(thinned, 2);
+  // 0.25, off its line by 0.05, went next; the step's two stay.
+  EXPECT_EQ(thinned.size(), 4u);
+  EXPECT_EQ(thinned[1].color, (Rgba{0.6, 0.6, 0.6, 1}));
+  EXPECT_EQ(thinned[2].color, (Rgba{0, 0, 1, 1}));
+  std::vector<ColorStop> few = stops;
+  thinStops(few, kMostMapEntries);
+  EXPECT_EQ(few, stops);
+}
+
 TEST(MapIdentifiersTest, NamedMadeIdentifiersAndUnique) {
   std::vector<NamedGradient> gradients(6);
   gradients[0].name = u"Warm Flame";

@@ -42,7 +42,10 @@ void readOtherwise(TextView chosenPath, Conversion& c, std::vector<colorMap::Map
   const std::vector<Text> identifiers = mapIdentifiers(set.gradients, c.names.baseName);
   c.colorCount = c.positionCount = 0;
   for (std::size_t i = 0; i < set.gradients.size(); ++i) {
-    colorMap::Map map{identifiers[i], keptStops(set.gradients[i])};
+    // Within what POV-Ray takes: a finely sampled blend is thinned to fit.
+    NamedGradient gradient = set.gradients[i];
+    thinStops(gradient.stops, kMostMapEntries);
+    colorMap::Map map{identifiers[i], keptStops(gradient)};
     const std::int64_t count = map.stops.colorCount();
     c.colorCount += count;
     c.mostColorsInAMap = std::max(c.mostColorsInAMap, count);
