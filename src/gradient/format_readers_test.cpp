@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <string>
 
@@ -94,7 +95,7 @@ TEST(GgrReaderTest, CurvesAndHsvWithinHalfALevel) {
        }},
       // Sine, middle centred.
       {"0 0.5 1 0 0 0 1 1 1 1 1 2 0", [](double t) {
-         const double f = (std::sin(-M_PI / 2 + M_PI * t) + 1) / 2;
+         const double f = (std::sin(-std::numbers::pi / 2 + std::numbers::pi * t) + 1) / 2;
          return Rgba{f, f, f, 1};
        }},
       // Sphere increasing and decreasing.
