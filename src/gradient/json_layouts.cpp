@@ -1,5 +1,7 @@
 #include "gradient/json_layouts.h"
 
+#include "gradient/json_stops.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -8,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <rapidjson/document.h>
+#include <rapidjson/reader.h>
 
 #include "gradient/color_spaces.h"
 #include "gradient/css_colors.h"
@@ -20,7 +22,136 @@ namespace tintgrove::json {
 
 namespace {
 
-using Value = rapidjson::Value;
+// The document as a tree of our own, built from the parser's events: the
+// parser reads the file's copy in place (strings decoded where they lie,
+// numbers read straight away), so its own stack is never used, and the
+// tree holds views into that copy.
+class Value {
+ public:
+  struct Member;
+  enum class Kind : std::uint8_t { null, boolean, number, string, array, object };
+
+  bool IsString() const { return kind_ == Kind::string; }
+  bool IsNumber() const { return kind_ == Kind::number; }
+  bool IsArray() const { return kind_ == Kind::array; }
+  bool IsObject() const { return kind_ == Kind::object; }
+  const char* GetString() const { return text_.data(); }
+  std::size_t GetStringLength() const { return text_.size(); }
+  double GetDouble() const { return number_; }
+  std::size_t Size() const { return elements_.size(); }
+  const Value& operator[](std::size_t i) const { return elements_[i]; }
+  const std::vector<Value>& GetArray() const { return elements_; }
+  const std::vector<Member>& GetObject() const { return members_; }
+  const Member* FindMember(std::string_view key) const;
+  const Member* MemberEnd() const { return nullptr; }
+  bool HasMember(std::string_view key) const { return FindMember(key) != nullptr; }
+
+  static Value ofString(std::string_view text) {
+    Value v;
+    v.kind_ = Kind::string;
+    v.text_ = text;
+    return v;
+  }
+  static Value ofNumber(double number) {
+    Value v;
+    v.kind_ = Kind::number;
+    v.number_ = number;
+    return v;
+  }
+  static Value of(Kind kind) {
+    Value v;
+    v.kind_ = kind;
+    return v;
+  }
+  std::vector<Value>& elements() { return elements_; }
+  std::vector<Member>& members() { return members_; }
+
+ private:
+  Kind kind_ = Kind::null;
+  double number_ = 0;
+  std::string_view text_;
+  std::vector<Value> elements_;
+  std::vector<Member> members_;
+};
+
+struct Value::Member {
+  Value name;
+  Value value;
+};
+
+const Value::Member* Value::FindMember(std::string_view key) const {
+  // The last of a repeated key counts, as JSON readers commonly take it.
+  for (auto m = members_.rbegin(); m != members_.rend(); ++m) {
+    if (std::string_view(m->name.GetString(), m->name.GetStringLength()) == key) return &*m;
+  }
+  return nullptr;
+}
+
+// Builds the tree from the parser's events, refusing nesting deeper than the
+// JSON reading allows and documents of more values than a gradient file
+// could hold.
+class TreeBuilder {
+ public:
+  static constexpr std::size_t kMostValues = std::size_t{1} << 22;
+
+  bool Null() { return add(Value::of(Value::Kind::null)); }
+  bool Bool(bool) { return add(Value::of(Value::Kind::boolean)); }
+  bool Int(int i) { return add(Value::ofNumber(i)); }
+  bool Uint(unsigned u) { return add(Value::ofNumber(u)); }
+  bool Int64(std::int64_t i) { return add(Value::ofNumber(static_cast<double>(i))); }
+  bool Uint64(std::uint64_t u) { return add(Value::ofNumber(static_cast<double>(u))); }
+  bool Double(double d) { return add(Value::ofNumber(d)); }
+  bool RawNumber(const char*, std::size_t, bool) { return false; }
+  bool String(const char* text, std::size_t size, bool) {
+    return add(Value::ofString({text, size}));
+  }
+  bool Key(const char* text, std::size_t size, bool) {
+    key_ = std::string_view(text, size);
+    return true;
+  }
+  bool StartObject() { return open(Value::Kind::object); }
+  bool EndObject(std::size_t) { return close(); }
+  bool StartArray() { return open(Value::Kind::array); }
+  bool EndArray(std::size_t) { return close(); }
+
+  Value& root() { return root_; }
+
+ private:
+  bool add(Value value) {
+    if (++values_ > kMostValues) return false;
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return true;
+    }
+    Value& parent = open_.back();
+    if (parent.IsObject()) {
+      parent.members().push_back({Value::ofString(key_), std::move(value)});
+    } else {
+      parent.elements().push_back(std::move(value));
+    }
+    return true;
+  }
+  bool open(Value::Kind kind) {
+    if (open_.size() >= json::kMaxDepth || ++values_ > kMostValues) return false;
+    open_.push_back(Value::of(kind));
+    keys_.push_back(key_);
+    return true;
+  }
+  bool close() {
+    Value done = std::move(open_.back());
+    open_.pop_back();
+    key_ = keys_.back();
+    keys_.pop_back();
+    --values_;
+    return add(std::move(done));
+  }
+
+  Value root_;
+  std::vector<Value> open_;  // containers being filled, innermost last
+  std::vector<std::string_view> keys_;  // the key each was opened under
+  std::string_view key_;
+  std::size_t values_ = 0;
+};
 
 // Nesting deeper than this is not looked into: no gradient needs it.
 constexpr int kMaxDepth = 200;
@@ -35,8 +166,8 @@ std::string lowered(std::string_view text) {
 std::string_view view(const Value& v) { return {v.GetString(), v.GetStringLength()}; }
 
 const Value* member(const Value& object, const char* key) {
-  const auto found = object.FindMember(key);
-  return found == object.MemberEnd() ? nullptr : &found->value;
+  const Value::Member* found = object.FindMember(key);
+  return found == nullptr ? nullptr : &found->value;
 }
 
 bool number(const Value* v, double& out) {
@@ -71,7 +202,7 @@ bool colorOfObject(const Value& v, Raw& out, int depth) {
         (name == "srgb" || name == "srgb-linear")) {
       double c[3];
       bool ok = true;
-      for (rapidjson::SizeType i = 0; i < 3; ++i) ok = ok && number(&(*components)[i], c[i]);
+      for (std::size_t i = 0; i < 3; ++i) ok = ok && number(&(*components)[i], c[i]);
       if (ok) {
         const bool linear = name == "srgb-linear";
         for (double& channel : c) channel = linear ? srgbFromLinear(channel) : channel;
@@ -107,7 +238,7 @@ bool colorOf(const Value& v, Raw& out, int depth, bool bareHex) {
   if (v.IsString()) return cssColor(view(v), out.color, bareHex);
   if (v.IsArray() && (v.Size() == 3 || v.Size() == 4)) {
     double c[4] = {0, 0, 0, 1};
-    for (rapidjson::SizeType i = 0; i < v.Size(); ++i) {
+    for (std::size_t i = 0; i < v.Size(); ++i) {
       if (!number(&v[i], c[i])) return false;
     }
     return numericColor(c, v.Size() == 4, out);
@@ -468,14 +599,14 @@ class Walker {
 
   // The array shapes of a gradient; true when `v` is one.
   bool arrayGradient(const Value& v, const Context& context) {
-    const rapidjson::SizeType size = v.Size();
+    const std::size_t size = v.Size();
     if (size == 0) return false;
     // A map style's ["interpolate", ["linear"], input, stop, colour, ...].
     if (v[0].IsString() && size >= 5 && size % 2 == 1) {
       const std::string head = lowered(view(v[0]));
       if (head == "interpolate" || head == "interpolate-hcl" || head == "interpolate-lab") {
         std::vector<Pending> pending;
-        for (rapidjson::SizeType i = 3; i + 1 < size; i += 2) {
+        for (std::size_t i = 3; i + 1 < size; i += 2) {
           Pending p;
           if (!v[i].IsNumber() || !colorOf(v[i + 1], p.color, 0)) return false;
           p.position = v[i].GetDouble();
@@ -491,7 +622,7 @@ class Walker {
     // A visualisation preset's flat [x, r, g, b, ...] over a data range.
     if (context.key == "rgbpoints" && size >= 8 && size % 4 == 0) {
       std::vector<Pending> pending;
-      for (rapidjson::SizeType i = 0; i < size; i += 4) {
+      for (std::size_t i = 0; i < size; i += 4) {
         Pending p;
         double c[4] = {0, 0, 0, 1};
         if (!number(&v[i], p.position) || !number(&v[i + 1], c[0]) || !number(&v[i + 2], c[1]) ||
@@ -597,7 +728,7 @@ class Walker {
     if (!number(member(v, "p"), count) || k == nullptr) return false;
     if (k->IsObject()) k = member(*k, "k");
     if (k == nullptr || !k->IsArray() || count < 1 || count > 10000) return false;
-    const auto n = static_cast<rapidjson::SizeType>(count);
+    const auto n = static_cast<std::size_t>(count);
     if (k->Size() < 4 * n) return false;
     std::vector<double> values;
     for (const Value& x : k->GetArray()) {
@@ -605,7 +736,7 @@ class Walker {
       values.push_back(x.GetDouble());
     }
     std::vector<Pending> pending;
-    for (rapidjson::SizeType i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
       Pending p;
       p.position = values[4 * i];
       p.hasPosition = true;
@@ -665,11 +796,16 @@ bool plainlyOneGradient(const Stops& stops, std::int64_t unkept) {
 
 GradientSet readLayouts(std::string_view bytes, TextView fileName) {
   GradientSet set;
-  rapidjson::Document document;
-  constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseCommentsFlag |
+  // A copy to parse in place, ended by a NUL as the parser wants it.
+  std::string copy(bytes);
+  copy.push_back('\0');
+  TreeBuilder builder;
+  rapidjson::Reader reader;
+  rapidjson::InsituStringStream stream(copy.data());
+  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseCommentsFlag |
                               rapidjson::kParseTrailingCommasFlag;
-  document.Parse<kFlags>(bytes.data(), bytes.size());
-  if (document.HasParseError()) return set;
+  if (!reader.Parse<kFlags>(stream, builder)) return set;
+  const Value& document = builder.root();
   Notes notes;
   std::string name;
   for (const char16_t c : fileName) name += c < 0x80 ? static_cast<char>(c) : '_';
