@@ -28,7 +28,11 @@ namespace {
 // tree holds views into that copy.
 class Value {
  public:
-  struct Member;
+  // A member as the walk sees it: views of the name and value held.
+  struct Member {
+    const Value& name;
+    const Value& value;
+  };
   enum class Kind : std::uint8_t { null, boolean, number, string, array, object };
 
   bool IsString() const { return kind_ == Kind::string; }
@@ -41,9 +45,13 @@ class Value {
   std::size_t Size() const { return elements_.size(); }
   const Value& operator[](std::size_t i) const { return elements_[i]; }
   const std::vector<Value>& GetArray() const { return elements_; }
-  const std::vector<Member>& GetObject() const { return members_; }
-  const Member* FindMember(std::string_view key) const;
-  const Member* MemberEnd() const { return nullptr; }
+  std::vector<Member> GetObject() const {
+    std::vector<Member> members;
+    for (std::size_t i = 0; i < names_.size(); ++i) members.push_back({names_[i], values_[i]});
+    return members;
+  }
+  // The value of the member named `key`, or null.
+  const Value* FindMember(std::string_view key) const;
   bool HasMember(std::string_view key) const { return FindMember(key) != nullptr; }
 
   static Value ofString(std::string_view text) {
@@ -64,25 +72,25 @@ class Value {
     return v;
   }
   std::vector<Value>& elements() { return elements_; }
-  std::vector<Member>& members() { return members_; }
+  void addMember(Value name, Value value) {
+    names_.push_back(std::move(name));
+    values_.push_back(std::move(value));
+  }
 
  private:
   Kind kind_ = Kind::null;
   double number_ = 0;
   std::string_view text_;
   std::vector<Value> elements_;
-  std::vector<Member> members_;
+  std::vector<Value> names_, values_;  // an object's members
 };
 
-struct Value::Member {
-  Value name;
-  Value value;
-};
-
-const Value::Member* Value::FindMember(std::string_view key) const {
+const Value* Value::FindMember(std::string_view key) const {
   // The last of a repeated key counts, as JSON readers commonly take it.
-  for (auto m = members_.rbegin(); m != members_.rend(); ++m) {
-    if (std::string_view(m->name.GetString(), m->name.GetStringLength()) == key) return &*m;
+  for (std::size_t i = names_.size(); i-- > 0;) {
+    if (std::string_view(names_[i].GetString(), names_[i].GetStringLength()) == key) {
+      return &values_[i];
+    }
   }
   return nullptr;
 }
@@ -125,7 +133,7 @@ class TreeBuilder {
     }
     Value& parent = open_.back();
     if (parent.IsObject()) {
-      parent.members().push_back({Value::ofString(key_), std::move(value)});
+      parent.addMember(Value::ofString(key_), std::move(value));
     } else {
       parent.elements().push_back(std::move(value));
     }
@@ -165,10 +173,7 @@ std::string lowered(std::string_view text) {
 
 std::string_view view(const Value& v) { return {v.GetString(), v.GetStringLength()}; }
 
-const Value* member(const Value& object, const char* key) {
-  const Value::Member* found = object.FindMember(key);
-  return found == nullptr ? nullptr : &found->value;
-}
+const Value* member(const Value& object, const char* key) { return object.FindMember(key); }
 
 bool number(const Value* v, double& out) {
   if (v == nullptr || !v->IsNumber()) return false;
