@@ -85,8 +85,12 @@ void thinStops(std::vector<ColorStop>& stops, std::size_t most) {
 }
 
 void orderStops(std::vector<ColorStop>& stops) {
+  // Channels past 0..1 (a table's 257, a number of the wrong scale) are
+  // the nearest an include can hold.
+  auto unit = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); };
   for (ColorStop& stop : stops) {
-    stop.position = std::isnan(stop.position) ? 0 : std::clamp(stop.position, 0.0, 1.0);
+    stop.position = unit(stop.position);
+    stop.color = {unit(stop.color.r), unit(stop.color.g), unit(stop.color.b), unit(stop.color.a)};
   }
   std::stable_sort(stops.begin(), stops.end(),
                    [](const ColorStop& a, const ColorStop& b) { return a.position < b.position; });

@@ -54,7 +54,8 @@ inline constexpr std::size_t kMostMapEntries = 256;
 // hard step's two), so a finely sampled curve keeps its shape.
 void thinStops(std::vector<ColorStop>& stops, std::size_t most);
 
-// The stops put in order of position (stably), each position clamped to 0..1.
+// The stops put in order of position (stably), each position and channel
+// clamped to 0..1.
 void orderStops(std::vector<ColorStop>& stops);
 
 // An sRGB channel (0..1) from linear light, and the reverse.

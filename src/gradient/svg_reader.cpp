@@ -243,6 +243,7 @@ GradientSet read(std::string_view bytes) {
       source = &gradients[found->second];
     }
     resolved.push_back(source->stops);
+    orderStops(resolved.back());
   }
   std::set<std::vector<double>> seen;
   for (std::size_t i = 0; i < gradients.size(); ++i) {
