@@ -302,6 +302,17 @@ template <class View>
   return channels;
 }
 
+// The summary names the first stop whose colour has a code not in the table.
+void noteFirstNotFound(std::int64_t stop, TextView color, Outcome& outcome) {
+  outcome.firstStopNotFound = stop;
+  outcome.firstColorNotFound = Text(color);
+}
+
+void noteFirstNotFound(std::int64_t stop, ByteView color, Outcome& outcome) {
+  outcome.firstStopNotFound = stop;
+  platform::decodeAnsi(color.data(), color.size(), outcome.firstColorNotFound);
+}
+
 // The transmits of a stop's opacities, in step with the colours: a stop
 // without one, or whose opacity is no number from 0 to 1, is opaque.
 class Transmits {
@@ -334,7 +345,7 @@ class Transmits {
 // The entries of the kept texts, whether bytes or characters.
 template <class M, class Unit>
 void writeEntries(LineFile& file, const KeptTexts<Unit>& stops, const HexCodeTable& table,
-                  Outcome& outcome) {
+                  Outcome& outcome, std::int64_t& stop) {
   const ChannelTexts& channelTexts = lineChannelTexts();
   using View = typename Prefix<Unit, 6>::View;
   ChannelText notFound[3];
@@ -351,9 +362,13 @@ void writeEntries(LineFile& file, const KeptTexts<Unit>& stops, const HexCodeTab
   const auto positionsEnd = stops.positions.end();
   for (const Prefix<Unit, 6>& colorText : stops.colors) {
     const View color = colorText.view();
+    ++stop;
     Channels channels;
     if (!usualChannels(color, table, channelTexts, channels)) {
       channels = otherChannels(color, table, channelTexts, notFound, outcome);
+      if (outcome.codesNotFound > 0 && outcome.firstStopNotFound == 0) {
+        noteFirstNotFound(stop, color, outcome);
+      }
     }
     if constexpr (M::transmit) channels.transmit = transmits.next(outcome);
     // A stop without a position of its own gets the empty one.
@@ -378,8 +393,8 @@ void writeEntries(LineFile& file, const KeptTexts<Unit>& stops, const HexCodeTab
 
 template <class M>
 void writeAllEntries(LineFile& file, const Stops& stops, const HexCodeTable& table,
-                     Outcome& outcome) {
-  stops.visit([&](const auto& kept) { writeEntries<M>(file, kept, table, outcome); });
+                     Outcome& outcome, std::int64_t& stop) {
+  stops.visit([&](const auto& kept) { writeEntries<M>(file, kept, table, outcome, stop); });
 }
 
 // The fitted entries: the srgb colours, or the default ones fitted into the
@@ -514,6 +529,9 @@ class StopReader {
         positionsEnd_(kept.positions.end()),
         nextOpacity_(kept.opacities.begin()),
         opacitiesEnd_(kept.opacities.end()) {}
+
+  // The current stop's colour text.
+  View color() const { return color_; }
 
   // Steps to the next stop; false past the last.
   bool next() {
@@ -654,7 +672,7 @@ void writeLinearEntry(LineFile& file, const Prefix<Unit, 7>* position, double at
 
 template <class M, class Unit>
 void writeFittedEntries(LineFile& file, const KeptTexts<Unit>& kept, const HexCodeTable& table,
-                        ColorMode mode, Outcome& outcome) {
+                        ColorMode mode, Outcome& outcome, std::int64_t& stopsBefore) {
   // The stops as the fitting sees them, and which stop each is.
   std::vector<colorFit::Stop> stops;
   std::vector<std::int64_t> indices;
@@ -663,8 +681,12 @@ void writeFittedEntries(LineFile& file, const KeptTexts<Unit>& kept, const HexCo
     StopReader<Unit> reader(kept, table, mode);
     colorFit::Stop stop;
     for (std::int64_t index = 0; reader.next(); ++index) {
+      const std::int64_t notFoundBefore = outcome.codesNotFound;
       ordered = reader.fitStop(stop, outcome) && ordered &&
                 (stops.empty() || stop.position >= stops.back().position);
+      if (outcome.codesNotFound > notFoundBefore && outcome.firstStopNotFound == 0) {
+        noteFirstNotFound(stopsBefore + index + 1, reader.color(), outcome);
+      }
       // Of stops at one position only the first and the last show.
       const std::size_t n = stops.size();
       if (n >= 2 && stops[n - 1].position == stop.position &&
@@ -693,8 +715,10 @@ void writeFittedEntries(LineFile& file, const KeptTexts<Unit>& kept, const HexCo
         writeLinearEntry<Unit>(file, &reader.position(), 0.0, values, transmit);
       }
     } else {
-      writeEntries<M>(file, kept, table, counted);
+      std::int64_t ignored = 0;
+      writeEntries<M>(file, kept, table, counted, ignored);
     }
+    stopsBefore += static_cast<std::int64_t>(kept.colors.size());
     return;
   }
   const colorFit::Result fitted = colorFit::fit(
@@ -723,6 +747,7 @@ void writeFittedEntries(LineFile& file, const KeptTexts<Unit>& kept, const HexCo
       line.writeTo(file);
     }
   }
+  stopsBefore += static_cast<std::int64_t>(kept.colors.size());
   outcome.fitted = true;
   outcome.entries = static_cast<std::int64_t>(fitted.entries.size());
   outcome.deviation = fitted.deviation;
@@ -731,40 +756,46 @@ void writeFittedEntries(LineFile& file, const KeptTexts<Unit>& kept, const HexCo
 
 template <class M>
 void writeAllFittedEntries(LineFile& file, const Stops& stops, const HexCodeTable& table,
-                           ColorMode mode, Outcome& outcome) {
-  stops.visit([&](const auto& kept) { writeFittedEntries<M>(file, kept, table, mode, outcome); });
+                           ColorMode mode, Outcome& outcome, std::int64_t& stop) {
+  stops.visit(
+      [&](const auto& kept) { writeFittedEntries<M>(file, kept, table, mode, outcome, stop); });
 }
 
-void writeLines(LineFile& file, TextView baseName, const Stops& stops,
-                const HexCodeTable& table, ColorMode mode, Outcome& outcome) {
+// The comment lines at the head of the include and the empty line after
+// them.
+void writeHead(LineFile& file, TextView baseName, std::int64_t positionCount) {
   Text line = u"//   converted to POV color_map from ";
   line += commentText(baseName);
   line += u".json";
   file.writeLine(line);
-  file.writeLine(u"//   position counts: " + integerText(stops.positionCount()));
+  file.writeLine(u"//   position counts: " + integerText(positionCount));
   file.writeLine(u"//   orlavex 03.20.26");
   file.writeLine(u"//  Using Huebrook for the .json file - Nice Gradient Editor ");
   file.writeLine(u"");
-  file.writeLine(u"#declare " + declaredName(baseName) + u" = ");
+}
+
+// One declared color_map; `stop` counts the stops written before it.
+void writeMap(LineFile& file, TextView identifier, const Stops& stops, const HexCodeTable& table,
+              ColorMode mode, Outcome& outcome, std::int64_t& stop) {
+  file.writeLine(u"#declare " + Text(identifier) + u" = ");
   file.writeLine(u"   color_map {");
   if (mode.srgb || (mode.fit && stops.colorCount() > mode.entryLimit)) {
     if (mode.opacity) {
-      writeAllFittedEntries<RgbtMode>(file, stops, table, mode, outcome);
+      writeAllFittedEntries<RgbtMode>(file, stops, table, mode, outcome, stop);
     } else {
-      writeAllFittedEntries<RgbMode>(file, stops, table, mode, outcome);
+      writeAllFittedEntries<RgbMode>(file, stops, table, mode, outcome, stop);
     }
   } else if (mode.opacity) {
-    writeAllEntries<RgbtMode>(file, stops, table, outcome);
+    writeAllEntries<RgbtMode>(file, stops, table, outcome, stop);
   } else {
-    writeAllEntries<RgbMode>(file, stops, table, outcome);
+    writeAllEntries<RgbMode>(file, stops, table, outcome, stop);
   }
   file.writeLine(u"   }");
 }
 
-}  // namespace
-
-Outcome write(TextView includePath, TextView baseName, const Stops& stops,
-              const HexCodeTable& table, ColorMode mode) {
+// Creates the include, has `lines` write into it and closes it.
+template <class WriteLines>
+Outcome writeFile(TextView includePath, const WriteLines& writeLines) {
   Outcome outcome;
   LineFile file = LineFile::createForWriting(includePath);
   if (!file.isOpen()) {
@@ -772,7 +803,7 @@ Outcome write(TextView includePath, TextView baseName, const Stops& stops,
     return outcome;
   }
   try {
-    writeLines(file, baseName, stops, table, mode, outcome);
+    writeLines(file, outcome);
   } catch (const std::bad_alloc&) {
     // The file goes out of scope unclosed: the old include stays as it was.
     outcome.problem = FileProblem::notEnoughMemory;
@@ -781,6 +812,32 @@ Outcome write(TextView includePath, TextView baseName, const Stops& stops,
   outcome.written = file.close();
   outcome.problem = file.problem();
   return outcome;
+}
+
+}  // namespace
+
+Outcome write(TextView includePath, TextView baseName, const Stops& stops,
+              const HexCodeTable& table, ColorMode mode) {
+  return writeFile(includePath, [&](LineFile& file, Outcome& outcome) {
+    writeHead(file, baseName, stops.positionCount());
+    std::int64_t stop = 0;
+    writeMap(file, declaredName(baseName), stops, table, mode, outcome, stop);
+  });
+}
+
+Outcome writeMaps(TextView includePath, TextView baseName, std::span<const Map> maps,
+                  const HexCodeTable& table, ColorMode mode) {
+  return writeFile(includePath, [&](LineFile& file, Outcome& outcome) {
+    std::int64_t positions = 0;
+    for (const Map& map : maps) positions += map.stops.positionCount();
+    writeHead(file, baseName, positions);
+    std::int64_t stop = 0;
+    for (std::size_t i = 0; i < maps.size(); ++i) {
+      // The maps apart from each other as the head is from the first.
+      if (i > 0) file.writeLine(u"");
+      writeMap(file, maps[i].identifier, maps[i].stops, table, mode, outcome, stop);
+    }
+  });
 }
 
 }  // namespace tintgrove::colorMap

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "gradient/entry_text.h"
 #include "gradient/gradient_scanner.h"
@@ -15,6 +16,9 @@ struct Outcome {
   bool written = false;                     // the whole file is in place
   FileProblem problem = FileProblem::none;  // why not, when it is not
   std::int64_t codesNotFound = 0;  // channel lookups that found no table line
+  // The first stop (1-based) with such a code, and its colour text.
+  std::int64_t firstStopNotFound = 0;
+  Text firstColorNotFound;
   std::int64_t opacitiesNotRead = 0;  // written as opaque: no number from 0 to 1
   // The entries were fitted (srgb, or fit past the entry limit): how many,
   // how far from the editor's blend at most (levels of 255, worst channel),
@@ -30,5 +34,18 @@ struct Outcome {
 // replaced only once the new one is complete.
 Outcome write(TextView includePath, TextView baseName, const Stops& stops,
               const HexCodeTable& table, ColorMode mode = {});
+
+// One color_map of several in an include.
+struct Map {
+  Text identifier;  // a POV-Ray identifier, unique in the include
+  Stops stops;
+};
+
+// The same include with a color_map for each of `maps`, in order, each
+// under its own identifier; the head as write()'s, its position count the
+// sum of the maps'. Stops are counted through all maps for the first one
+// whose code was not found.
+Outcome writeMaps(TextView includePath, TextView baseName, std::span<const Map> maps,
+                  const HexCodeTable& table, ColorMode mode = {});
 
 }  // namespace tintgrove::colorMap

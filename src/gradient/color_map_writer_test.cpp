@@ -106,6 +106,8 @@ TEST_P(WriteTest, MoreColoursThanPositionsAndCodesNotFound) {
   color(u"4gzz7F");  // 4g read as 4, zz as 0
   const Outcome outcome = write();
   EXPECT_EQ(outcome.codesNotFound, 4);
+  EXPECT_EQ(outcome.firstStopNotFound, 1);
+  EXPECT_EQ(outcome.firstColorNotFound, u"FF\"");
   const std::string text = output();
   EXPECT_NE(text.find("    [0.500   rgb <0.998, 0.000, 0.000>]\r\n"
                       "    [00   rgb <0.016, 0.000, 0.499>]\r\n"),
@@ -343,6 +345,23 @@ TEST_P(WriteTest, FractionsOfCodesNotFoundRoundTiesToEven) {
   EXPECT_EQ(outcome.codesNotFound, 2);
   EXPECT_NE(output().find("    [0.500   rgb <0.000, 0.004, 0.998>]\r\n"), std::string::npos)
       << output();
+}
+
+// The summary names the first stop with a code not found, and its colour
+// text as kept: a later one, even with more codes missing, is not it.
+TEST_P(WriteTest, TheFirstStopWithACodeNotFoundIsNamed) {
+  for (const char16_t* good : {u"000000", u"ff8000"}) {
+    position(u"0");
+    color(good);
+  }
+  position(u"0.5");
+  color(u"GG0000");
+  position(u"1");
+  color(u"XXYYZZ");
+  const Outcome outcome = write();
+  EXPECT_EQ(outcome.codesNotFound, 4);
+  EXPECT_EQ(outcome.firstStopNotFound, 3);
+  EXPECT_EQ(outcome.firstColorNotFound, u"GG0000");
 }
 
 TEST_P(WriteTest, SurplusPositionsAreCountedButNotWritten) {

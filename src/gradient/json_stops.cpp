@@ -297,6 +297,7 @@ class Collector {
   }
   bool Key(const char* text, rapidjson::SizeType size, bool) {
     const std::string_view key(text, size);
+    if (key == "color" && !objects_.empty()) objects_.back().colorKey = true;
     pending_ = key == "color"      ? Member::color
                : key == "position" ? Member::position
                : key == "opacity"  ? Member::opacity
@@ -313,7 +314,11 @@ class Collector {
     const Open object = objects_.back();
     objects_.pop_back();
     --depth_;
-    if (object.hasColor && object.hasPosition) keep(object);
+    if (object.hasColor && object.hasPosition) {
+      keep(object);
+    } else if (object.colorKey) {
+      ++unkept_;
+    }
     return true;
   }
   bool StartArray() {
@@ -327,6 +332,7 @@ class Collector {
 
   void setInput(Input& input) { input_ = &input; }
   bool tooDeep() const { return tooDeep_; }
+  std::int64_t unkept() const { return unkept_; }
   // Puts stops held inside other stops in the order the objects started.
   void order();
 
@@ -340,6 +346,7 @@ class Collector {
     char color[6] = {};
     bool hasColor = false;
     bool hasPosition = false;
+    bool colorKey = false;  // has a "color" member, of any value
   };
 
   // The member the value now given belongs to; a value in an array or at the
@@ -390,6 +397,7 @@ class Collector {
   BlockList<std::uint64_t> starts_;
   std::uint64_t lastStart_ = 0;
   bool outOfOrder_ = false;
+  std::int64_t unkept_ = 0;
 };
 
 template <class T>
@@ -460,6 +468,7 @@ void parse(LineFile& file, KeptTexts<Unit>& kept, Result& result) {
   const rapidjson::ParseResult parsed = reader.Parse<kFlags>(input, collector);
   if (parsed) {
     collector.order();
+    result.unkept = collector.unkept();
     return;
   }
   // Whatever was found before the error does not count.

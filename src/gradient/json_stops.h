@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "gradient/gradient_scanner.h"
 #include "textfile/block_list.h"
@@ -31,6 +32,9 @@ struct Result {
   // Why the file is not JSON that could be read, with the place:
   // "not JSON (line 7, column 12: missing comma)"; empty for valid JSON.
   Text notJson;
+  // Objects with a "color" member that are no stop (a colour in another
+  // form, no position): a sign the file is in another layout.
+  std::int64_t unkept = 0;
 };
 
 // Reads the file at `path` as JSON. The stops are the objects, at any depth

@@ -1,8 +1,12 @@
 #include "run/conversion.h"
 
+#include <algorithm>
+
 #include "gradient/color_map_writer.h"
 #include "gradient/gradient_scanner.h"
+#include "gradient/json_layouts.h"
 #include "gradient/json_stops.h"
+#include "gradient/other_formats.h"
 #include "gradient/pov_names.h"
 #include "run/summary.h"
 #include "textfile/platform_file.h"
@@ -28,6 +32,41 @@ NoticeKind kindOf(const Summary& summary) {
   return summary.warning ? NoticeKind::warning : NoticeKind::plain;
 }
 
+// The other layouts and formats, where the editor's stops are not plainly
+// there: what they find replaces the JSON reading's stops, if anything.
+void readOtherwise(TextView chosenPath, Conversion& c, std::vector<colorMap::Map>& maps) {
+  const WholeFile whole = readWholeFile(chosenPath, kOtherFormatLimit);
+  if (whole.problem != FileProblem::none) {
+    c.gradientProblem = whole.problem;
+    c.gradientReadFailed = whole.readFailed;
+    return;
+  }
+  if (whole.tooLarge) return;
+  const GradientSet set = readOtherFormats(whole.bytes, c.notJson.empty(), c.names.baseName);
+  if (set.gradients.empty()) {
+    // A refusal tells more than the parser's complaint, or nothing.
+    if (c.colorCount == 0 && !set.refused.empty()) c.notJson = set.refused;
+    return;
+  }
+  const std::vector<Text> identifiers = mapIdentifiers(set.gradients, c.names.baseName);
+  c.colorCount = c.positionCount = 0;
+  for (std::size_t i = 0; i < set.gradients.size(); ++i) {
+    // Within what POV-Ray takes: a finely sampled blend is thinned to fit.
+    NamedGradient gradient = set.gradients[i];
+    thinStops(gradient.stops, kMostMapEntries);
+    colorMap::Map map{identifiers[i], keptStops(gradient)};
+    const std::int64_t count = map.stops.colorCount();
+    c.colorCount += count;
+    c.mostColorsInAMap = std::max(c.mostColorsInAMap, count);
+    maps.push_back(std::move(map));
+  }
+  c.positionCount = c.colorCount;
+  c.mapCount = static_cast<std::int64_t>(maps.size());
+  c.readAsJson = false;
+  c.readAs = set.readAs;
+  c.notJson.clear();
+}
+
 }  // namespace
 
 Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMode mode) {
@@ -42,6 +81,7 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
   c.tableSearched = table.searched;
 
   gradient::Result scanned = gradient::scan(chosenPath, mode.opacity);
+  std::vector<colorMap::Map> maps;
   // The loaded table is no gradient, by whatever name or link it is chosen.
   // What the gradient is comes with the open that read it (the table's once
   // a run); only a file that could not be opened takes one more look.
@@ -55,6 +95,7 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
   c.gradientReadFailed = scanned.readFailed;
   c.gradientOpenFailed = !scanned.identity.known;
   c.colorCount = scanned.stops.colorCount();
+  c.positionCount = scanned.stops.positionCount();
   if (c.colorCount == 0 && c.gradientProblem == FileProblem::none) {
     // Not the editor's layout: the same file in any other is JSON.
     json::Result asJson = json::read(chosenPath);
@@ -62,9 +103,14 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
     c.gradientReadFailed = asJson.readFailed;
     c.gradientOpenFailed = asJson.openFailed;
     c.colorCount = asJson.stops.colorCount();
+    c.positionCount = asJson.stops.positionCount();
     c.readAsJson = c.colorCount > 0;
     c.notJson = std::move(asJson.notJson);
     scanned.stops = std::move(asJson.stops);
+    if (c.gradientProblem == FileProblem::none &&
+        !json::plainlyOneGradient(scanned.stops, asJson.unkept)) {
+      readOtherwise(chosenPath, c, maps);
+    }
   }
 
   // Without the whole table every channel would be wrong, and with a partial
@@ -81,9 +127,13 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
     c.written.problem = FileProblem::isTheGradient;
   } else if (includeFile.sameAs(table.identity)) {
     c.written.problem = FileProblem::isTheTable;
+  } else if (maps.size() > 1) {
+    c.written = colorMap::writeMaps(c.names.includePath, c.names.baseName, maps,
+                                    table.load.table, mode);
   } else {
     c.written = colorMap::write(c.names.includePath, c.names.baseName,
-                                scanned.stops, table.load.table, mode);
+                                maps.empty() ? scanned.stops : maps.front().stops,
+                                table.load.table, mode);
   }
   return c;
 }

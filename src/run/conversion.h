@@ -29,9 +29,16 @@ struct Conversion {
   bool gradientReadFailed = false;
   bool gradientOpenFailed = false;
   std::int64_t colorCount = 0;
+  std::int64_t positionCount = 0;  // differs from colorCount only by fixed columns
   ColorMode colorMode;  // as the include writes its colours
   bool readAsJson = false;  // the stops came from reading the file as JSON
   Text notJson;             // why the JSON reading found none, where it can tell
+  // Read otherwise (another layout or format): what it was read as, and
+  // how many color_maps the include declares (more than one: one per
+  // gradient) and the most colours of one.
+  Text readAs;
+  std::int64_t mapCount = 1;
+  std::int64_t mostColorsInAMap = 0;
   bool writeAttempted = false;
   colorMap::Outcome written;
 };

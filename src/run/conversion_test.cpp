@@ -145,13 +145,17 @@ TEST_F(ConversionRunTest, SummaryLinesForWhatWentWrong) {
        1},
       {"bad.json",
        summary({u"bad.inc created ", u"1 colors in gradient",
-                u"1 color codes not found in hex-bin.txt"}),
+                u"1 color codes not found in hex-bin.txt (first in stop 1: #GG0000)",
+                u"0 positions but 1 colors; stops paired in file order"}),
        0},
       // A code in another case is found: nothing to report.
-      {"lower.json", summary({u"lower.inc created ", u"1 colors in gradient"}), 0},
-      {"most.json", summary({u"most.inc created ", u"256 colors in gradient"}), 0},
+      {"lower.json", summary({u"lower.inc created ", u"1 colors in gradient",
+                              u"0 positions but 1 colors; stops paired in file order"}), 0},
+      {"most.json", summary({u"most.inc created ", u"256 colors in gradient",
+                             u"0 positions but 256 colors; stops paired in file order"}), 0},
       {"many.json",
        summary({u"many.inc created ", u"257 colors in gradient",
+                u"0 positions but 257 colors; stops paired in file order",
                 u"POV-Ray accepts at most 256 colors per color_map"}),
        0},
       {"taken.json",
@@ -211,7 +215,8 @@ TEST_F(ConversionRunTest, JsonInAnyLayoutWhereTheColumnsFindNoColour) {
                 u"no color stops found in none.json"}),
        1},
       {"one.json",
-       summary({u"one.inc created ", u"1 colors in gradient"}), 0},
+       summary({u"one.inc created ", u"1 colors in gradient",
+                u"0 positions but 1 colors; stops paired in file order"}), 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(runWith(folder_.text(c.file)), c.expected) << c.file;
@@ -229,6 +234,57 @@ TEST_F(ConversionRunTest, JsonInAnyLayoutWhereTheColumnsFindNoColour) {
             "//   converted to POV color_map from one.json\r\n//   ");
   EXPECT_NE(test::readBytes(folder_.file("one.inc")).find("    [00   rgb <0.066, 0.129, 0.191>]"),
             std::string::npos);
+}
+
+// Files that are not plainly one gradient in the editor's terms are read
+// for what they hold: several gradients give a map each, under their own
+// names; a palette is refused with its reason.
+TEST_F(ConversionRunTest, SeveralGradientsAndOtherLayouts) {
+  test::writeBytes(folder_.file("two maps.json"),
+                   "[{\"name\": \"Warm Flame\", \"stops\": [{\"position\": 0, \"color\": "
+                   "\"#000000\"}, {\"position\": 100, \"color\": \"#FF8000\"}]},\n"
+                   " {\"name\": \"Warm Flame\", \"stops\": [{\"position\": 50, \"color\": "
+                   "\"#FFFFFF\"}]}]\n");
+  test::writeBytes(folder_.file("theme.json"),
+                   "{\"background\": \"#ffffff\", \"foreground\": \"#000000\"}\n");
+  // One stop whose colour is a name: the JSON reading would leave it out.
+  test::writeBytes(folder_.file("named.json"),
+                   "{\"stops\": [{\"position\": 0, \"color\": \"black\"},\n"
+                   "  {\"position\": 1, \"color\": \"#FF8000\"}]}\n");
+  EXPECT_EQ(runWith(folder_.text("two maps.json")),
+            summary({u"two maps.inc created ", u"3 colors in gradient",
+                     u"read as JSON (positions 0 to 100)", u"2 color maps declared"}));
+  EXPECT_EQ(exitCode_, 0);
+  EXPECT_EQ(test::readBytes(folder_.file("two maps.inc")),
+            "//   converted to POV color_map from two maps.json\r\n"
+            "//   position counts: 3\r\n"
+            "//   orlavex 03.20.26\r\n"
+            "//  Using Huebrook for the .json file - Nice Gradient Editor \r\n"
+            "\r\n"
+            "#declare Warm_Flame = \r\n"
+            "   color_map {\r\n"
+            "    [0.000   rgb <0.004, 0.004, 0.004>]\r\n"
+            "    [1.000   rgb <0.998, 0.503, 0.004>]\r\n"
+            "   }\r\n"
+            "\r\n"
+            "#declare Warm_Flame_2 = \r\n"
+            "   color_map {\r\n"
+            "    [0.500   rgb <0.998, 0.998, 0.998>]\r\n"
+            "   }\r\n");
+  EXPECT_EQ(runWith(folder_.text("theme.json")),
+            summary({u"theme.inc not created ", u"0 colors in gradient",
+                     u"no color stops found in theme.json: colors but no gradient (a palette "
+                     u"or a theme)"}));
+  EXPECT_EQ(exitCode_, 1);
+  // One gradient: the include as the editor's layout of the same stops.
+  test::writeBytes(folder_.file("sunset.json"), kSunset);
+  runWith(folder_.text("sunset.json"));
+  EXPECT_EQ(runWith(folder_.text("named.json")),
+            summary({u"named.inc created ", u"2 colors in gradient", u"read as JSON"}));
+  std::string expected = test::readBytes(folder_.file("sunset.inc"));
+  expected.replace(expected.find("sunset.json"), 6, "named");
+  expected.replace(expected.find("sunset ="), 6, "named");
+  EXPECT_EQ(test::readBytes(folder_.file("named.inc")), expected);
 }
 
 TEST_F(ConversionRunTest, WithoutTheTableNothingIsWritten) {
@@ -267,7 +323,8 @@ TEST_F(ConversionRunTest, TheLoadedTableIsNeverTheGradient) {
   test::ScratchFolder other;
   test::writeBytes(other.file("hex-bin.txt"), table);
   EXPECT_EQ(runWith(other.text("hex-bin.txt")),
-            summary({u"hex-bin.inc created ", u"1 colors in gradient", u"declared as hex_bin"}));
+            summary({u"hex-bin.inc created ", u"1 colors in gradient", u"declared as hex_bin",
+                     u"0 positions but 1 colors; stops paired in file order"}));
   EXPECT_EQ(exitCode_, 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include "gradient/pov_names.h"
 
 namespace tintgrove {
 
@@ -76,11 +77,13 @@ Summary summarize(const Conversion& c) {
             (created ? u".inc created " : u".inc not created "));
   lines.add(integerText(c.colorCount) + u" colors in gradient");
   if (c.readAsJson) lines.add(u"read as JSON");
+  if (!c.readAs.empty()) lines.add(c.readAs);
+  if (c.mapCount > 1) lines.add(integerText(c.mapCount) + u" color maps declared");
   // Which icon the files were dropped on shows here; the default says
   // nothing.
   if (created && c.colorMode.srgb) lines.add(u"colors written as srgb");
   if (created && c.colorMode.opacity) lines.add(u"opacity written as transmit");
-  if (created && c.declaredName != c.names.baseName) {
+  if (created && c.mapCount == 1 && c.declaredName != c.names.baseName) {
     lines.add(u"declared as " + c.declaredName);
   }
   cannotRead(lines, c.chosenPath, c.gradientProblem, c.gradientReadFailed,
@@ -99,7 +102,15 @@ Summary summarize(const Conversion& c) {
   }
   bool warned = !created;
   if (created && c.written.codesNotFound > 0) {
-    lines.add(integerText(c.written.codesNotFound) + u" color codes not found in hex-bin.txt");
+    lines.add(integerText(c.written.codesNotFound) +
+              u" color codes not found in hex-bin.txt (first in stop " +
+              integerText(c.written.firstStopNotFound) + u": #" +
+              commentText(c.written.firstColorNotFound) + u")");
+    warned = true;
+  }
+  if (created && c.positionCount != c.colorCount) {
+    lines.add(integerText(c.positionCount) + u" positions but " + integerText(c.colorCount) +
+              u" colors; stops paired in file order");
     warned = true;
   }
   if (created && c.written.opacitiesNotRead > 0) {
@@ -112,7 +123,8 @@ Summary summarize(const Conversion& c) {
               integerText(c.written.entries) + u" entries, within " +
               levelsText(c.written.deviation) + u" levels");
   }
-  if (created && c.colorCount > kPovRayColorLimit && !c.written.fitted &&
+  if (created && (c.mapCount > 1 ? c.mostColorsInAMap : c.colorCount) > kPovRayColorLimit &&
+      !c.written.fitted &&
       c.colorMode.entryLimit <= kPovRayColorLimit) {
     lines.add(u"POV-Ray accepts at most 256 colors per color_map");
     warned = true;

@@ -26,6 +26,12 @@ struct Given {
   colorMap::Outcome fit = {};  // how the entries were fitted, where they were
   bool gradientOpenFailed = false;
   bool tableOpenFailed = false;
+  std::int64_t positions = -1;  // as many as colours
+  std::int64_t firstStop = 3;   // of the codes not found
+  const char16_t* firstColor = u"GG0000";
+  std::int64_t maps = 1;
+  std::int64_t most = 0;  // colours of the largest map, with several
+  const char16_t* readAs = u"";
 };
 
 Conversion conversion(const Given& g) {
@@ -50,6 +56,14 @@ Conversion conversion(const Given& g) {
   c.written.limited = g.fit.limited;
   c.gradientOpenFailed = g.gradientOpenFailed;
   c.tableOpenFailed = g.tableOpenFailed;
+  c.positionCount = g.positions < 0 ? g.colors : g.positions;
+  c.mapCount = g.maps;
+  c.mostColorsInAMap = g.most;
+  c.readAs = g.readAs;
+  if (g.notFound > 0) {
+    c.written.firstStopNotFound = g.firstStop;
+    c.written.firstColorNotFound = g.firstColor;
+  }
   return c;
 }
 
@@ -68,7 +82,7 @@ TEST(SummaryTest, LinesAndExitCodeForEachOutcome) {
        {u"sun set.inc created ", u"2 colors in gradient"}, 0},
       {"codes missing, 257 colours", {.colors = 257, .notFound = 3, .declared = u"sun set"},
        {u"sun set.inc created ", u"257 colors in gradient",
-        u"3 color codes not found in hex-bin.txt",
+        u"3 color codes not found in hex-bin.txt (first in stop 3: #GG0000)",
         u"POV-Ray accepts at most 256 colors per color_map"}, 0},
       // The modes other than the default say so after the colour count,
       // once the include is written.
@@ -79,7 +93,7 @@ TEST(SummaryTest, LinesAndExitCodeForEachOutcome) {
         .opacitiesNotRead = 2},
        {u"sun set.inc created ", u"300 colors in gradient", u"colors written as srgb",
         u"opacity written as transmit", u"declared as sun_set",
-        u"1 color codes not found in hex-bin.txt",
+        u"1 color codes not found in hex-bin.txt (first in stop 3: #GG0000)",
         u"2 opacities not read as 0 to 1; written as opaque",
         u"POV-Ray accepts at most 256 colors per color_map"}, 0},
       {"opacity", {.declared = u"sun set", .mode = {.opacity = true}},
@@ -113,6 +127,42 @@ TEST(SummaryTest, LinesAndExitCodeForEachOutcome) {
       {"300 colours, more entries allowed",
        {.colors = 300, .declared = u"sun set", .mode = {.entryLimit = 1000}},
        {u"sun set.inc created ", u"300 colors in gradient"}, 0},
+      // The stop named is the first with a code not found; its colour is
+      // the text kept after "#", up to six characters.
+      {"codes missing, first stop named",
+       {.notFound = 2, .declared = u"sun set", .firstStop = 1, .firstColor = u"12\"x"},
+       {u"sun set.inc created ", u"2 colors in gradient",
+        u"2 color codes not found in hex-bin.txt (first in stop 1: #12\"x)"}, 0},
+      // Position and colour lines that differ in number are paired in file
+      // order, and the summary says so, between the codes and the 256 lines.
+      {"more colours than positions",
+       {.colors = 300, .notFound = 1, .declared = u"sun set", .positions = 299,
+        .firstStop = 300, .firstColor = u"red\"  "},
+       {u"sun set.inc created ", u"300 colors in gradient",
+        u"1 color codes not found in hex-bin.txt (first in stop 300: #red\"  )",
+        u"299 positions but 300 colors; stops paired in file order",
+        u"POV-Ray accepts at most 256 colors per color_map"}, 0},
+      {"more positions than colours", {.colors = 4, .declared = u"sun set", .positions = 5},
+       {u"sun set.inc created ", u"4 colors in gradient",
+        u"5 positions but 4 colors; stops paired in file order"}, 0},
+      {"positions but no colours written", {.colors = 4, .written = false,
+                                            .writeProblem = FileProblem::diskFull,
+                                            .positions = 5},
+       {u"sun set.inc not created ", u"4 colors in gradient",
+        u"cannot write /g/sun set.inc: disk full"}, 1},
+      // Several maps: their number after what the file was read as, no
+      // declared name of the file's, the 256 limit for each map.
+      {"several maps", {.colors = 300, .maps = 3, .most = 256,
+                        .readAs = u"read as JSON (positions 0 to 100)"},
+       {u"sun set.inc created ", u"300 colors in gradient", u"read as JSON (positions 0 to 100)",
+        u"3 color maps declared"}, 0},
+      {"several maps, one too long", {.colors = 300, .maps = 2, .most = 257,
+                                      .readAs = u"read as GIMP gradient"},
+       {u"sun set.inc created ", u"300 colors in gradient", u"read as GIMP gradient",
+        u"2 color maps declared", u"POV-Ray accepts at most 256 colors per color_map"}, 0},
+      {"one map read otherwise", {.readAs = u"read as SVG gradient"},
+       {u"sun set.inc created ", u"2 colors in gradient", u"read as SVG gradient",
+        u"declared as sun_set"}, 0},
       {"256 colours", {.colors = 256, .declared = u"sun set"},
        {u"sun set.inc created ", u"256 colors in gradient"}, 0},
       // A failed write says so alone, whatever the include would have held.
@@ -227,6 +277,7 @@ TEST(SummaryTest, WarningLinesAndFailuresAreWarnings) {
       {"256 colours", {.colors = 256}, 0, false},
       {"codes not found", {.notFound = 1}, 0, true},
       {"257 colours", {.colors = 257}, 0, true},
+      {"positions and colours differ", {.positions = 3}, 0, true},
       {"write failed", {.written = false, .writeProblem = FileProblem::diskFull}, 1, true},
       {"no stops", {.colors = 0, .attempted = false, .written = false}, 1, true},
       {"gradient is the table", {.gradient = FileProblem::isTheTable, .colors = 0,

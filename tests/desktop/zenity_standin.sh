@@ -146,7 +146,7 @@ answer status 0
 answer path "$data/odd.json"
 launch :7 "" ""
 expect_code 0
-expect_info 2 "$banner"$'\n'"odd.inc created "$'\n'"1 colors in gradient"$'\n'"1 color codes not found in hex-bin.txt"$'\n' warning
+expect_info 2 "$banner"$'\n'"odd.inc created "$'\n'"1 colors in gradient"$'\n'"1 color codes not found in hex-bin.txt (first in stop 1: #GG0000)"$'\n'"0 positions but 1 colors; stops paired in file order"$'\n' warning
 [ -s "$data/odd.inc" ] || fail "no include file"
 
 # Started by a program that ignores SIGCHLD (inherited across exec): zenity

@@ -180,7 +180,7 @@ grep -qxF "cannot open hex-bin.txt: not found in the working folder, $work/progr
 timeout 20 "$work/program/tintgrove" sunset.json >"$work/out" 2>"$work/err" </dev/null
 code=$?
 printf '%s\n' "$banner" "sunset.inc created " "2 colors in gradient" \
-  "1 color codes not found in hex-bin.txt" >"$work/want"
+  "1 color codes not found in hex-bin.txt (first in stop 2: #FF8000)" >"$work/want"
 check "table beside the program" 0 "$work/want"
 grep -q '0.000, 0.507, 0.008' sunset.inc || fail "table beside the program: not the program's table"
 # One in the working folder wins.

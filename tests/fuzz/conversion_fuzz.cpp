@@ -98,14 +98,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(summary.exitCode == (created ? 0 : 1), "exit code agrees with the notice");
   check(!(created && cannot), "no cannot line beside a created include");
   check(created == (conversion.colorCount > 0), "created exactly when colours were found");
-  check(created == (notice.find(u"\rdeclared as _gradient\r") != Text::npos),
+  const bool oneMap = conversion.mapCount == 1;
+  check((created && oneMap) == (notice.find(u"\rdeclared as _gradient\r") != Text::npos),
         "the mended name is told");
+  check(oneMap == (notice.find(u" color maps declared\r") == Text::npos),
+        "several maps are told");
 
   // The JSON reading is told when it found the stops, and why it found
   // none where the file is no JSON it could read.
-  check(conversion.readAsJson == (notice.find(u"\rread as JSON\r") != Text::npos),
+  const bool readOtherwise = !conversion.readAs.empty();
+  check((conversion.readAsJson || readOtherwise) == (notice.find(u"\rread as ") != Text::npos),
         "the JSON reading is told");
   check(!conversion.readAsJson || created, "stops read as JSON are written");
+  check(!readOtherwise || created, "stops read otherwise are written");
   check(conversion.notJson.empty() ||
             notice.find(u"\rno color stops found in gradient.json: " + conversion.notJson +
                         u"\r") != Text::npos,
@@ -124,7 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = end + 2;
   }
   const auto colors = static_cast<std::size_t>(conversion.colorCount);
-  check(lines.size() == colors + 8, "one entry per colour");
+  // Each further map adds its empty line, declaration, head and end.
+  const auto maps = static_cast<std::size_t>(conversion.mapCount);
+  check(lines.size() == colors + 8 + 4 * (maps - 1), "one entry per colour");
   check(lines[0] == "//   converted to POV color_map from gradient.json", "line 1");
   static const std::regex kCount(R"(//   position counts: \d+)");
   check(std::regex_match(lines[1], kCount), "line 2");
@@ -132,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(lines[3] == "//  Using Huebrook for the .json file - Nice Gradient Editor ",
         "line 4");
   // "gradient" is a POV-Ray keyword: the declared name gets a "_" in front.
-  check(lines[4].empty() && lines[5] == "#declare _gradient = " &&
+  check(lines[4].empty() && (!oneMap || lines[5] == "#declare _gradient = ") &&
             lines[6] == "   color_map {" && lines.back() == "   }",
         "fixed lines");
   // The position text is up to five characters of anything a line can hold
@@ -141,9 +148,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       R"(    \[[^\r\n\x00]{0,9}   rgb <-?\d\.\d{3}, -?\d\.\d{3}, -?\d\.\d{3}>\])");
   // Read as JSON, a position is a number's first five characters.
   static const std::regex kJsonEntry(R"(    \[[-0-9.]{5}   rgb <.*)");
+  // Between several maps: "   }", "", "#declare NAME = ", "   color_map {".
+  static const std::regex kDeclare(R"(#declare [A-Za-z_][A-Za-z0-9_]* = )");
   for (std::size_t i = 7; i < lines.size() - 1; ++i) {
+    if (!oneMap && lines[i] == "   }") {
+      check(i + 4 < lines.size() && lines[i + 1].empty() &&
+                std::regex_match(lines[i + 2], kDeclare) && lines[i + 3] == "   color_map {",
+            "maps apart");
+      i += 3;
+      continue;
+    }
     check(std::regex_match(lines[i], kEntry), "entry line well formed");
-    check(!conversion.readAsJson || std::regex_match(lines[i], kJsonEntry),
+    check(!(conversion.readAsJson || readOtherwise) || std::regex_match(lines[i], kJsonEntry),
           "a JSON position is a number");
   }
 
@@ -161,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(end != std::string::npos, "modes: every line ends with CR LF");
     std::string line = modesInc.substr(at, end - at);
     at = end + 2;
-    if (i >= 7 && i + 1 < lines.size()) {
+    if (i >= 7 && i + 1 < lines.size() && lines[i].rfind("    [", 0) == 0) {
       std::smatch transmit;
       check(std::regex_search(line, transmit, kTransmit), "modes: a transmit ends the entry");
       line = line.substr(0, static_cast<std::size_t>(transmit.position(0))) + ">]";

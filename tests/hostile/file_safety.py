@@ -552,7 +552,7 @@ def installed_at_root():
         result = subprocess.run(["/tintgrove", "g.json"], capture_output=True,
                                 env=environment(), preexec_fn=enter, timeout=60)
         expect("installed at /", result,
-               notice("g.inc created ", 5, "4 color codes not found in hex-bin.txt"), 0)
+               notice("g.inc created ", 5, "4 color codes not found in hex-bin.txt (first in stop 4: #0000-9)"), 0)
         os.remove(os.path.join(jail, "hex-bin.txt"))
         result = subprocess.run(["/tintgrove", "g.json"], capture_output=True,
                                 env=environment(), preexec_fn=enter, timeout=60)

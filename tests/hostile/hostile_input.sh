@@ -116,7 +116,7 @@ else
   # Line 1 is the long line: every code is found one line further down, and
   # FF, now on line 257, not at all.
   folder="$work/huge-table" run "a 100 MB table line in 40 MB" "$work/sunset.json" \
-    "$(notice "sunset.inc created " 2 "1 color codes not found in hex-bin.txt")" 0 \
+    "$(notice "sunset.inc created " 2 "1 color codes not found in hex-bin.txt (first in stop 2: #FF8000)")" 0 \
     bash -c 'ulimit -v 40000 && exec "$0"'
   grep -q $'^    \\[1.000   rgb <0.000, 0.507, 0.008>\\]\r$' "$work/sunset.inc" ||
     fail "huge table: entries not one line further down"

@@ -317,7 +317,7 @@ done
 mkdir -p "$work/codes-not-found"
 printf '    "color": "#GG0000",\r\n' >"$work/codes-not-found/odd.json"
 start codes-not-found odd.json
-finish "$banner"$'\r'"odd.inc created "$'\r'"1 colors in gradient"$'\r'"1 color codes not found in hex-bin.txt"$'\r' 0 warning
+finish "$banner"$'\r'"odd.inc created "$'\r'"1 colors in gradient"$'\r'"1 color codes not found in hex-bin.txt (first in stop 1: #GG0000)"$'\r'"0 positions but 1 colors; stops paired in file order"$'\r' 0 warning
 
 # Files dropped on a shortcut that passes --srgb: the include has the
 # default one's header, its stops in linear light (FF8000's 80 is 0.215861)
