@@ -23,7 +23,13 @@ struct Given {
   const char16_t* declared = u"sun_set";
   ColorMode mode = {};
   std::int64_t opacitiesNotRead = 0;
-  colorMap::Outcome fit = {};  // how the entries were fitted, where they were
+  // How the entries were fitted, where they were.
+  struct Fit {
+    bool fitted = false;
+    std::int64_t entries = 0;
+    double deviation = 0.0;
+    bool limited = false;
+  } fit = {};
   bool gradientOpenFailed = false;
   bool tableOpenFailed = false;
   std::int64_t positions = -1;  // as many as colours

@@ -181,7 +181,8 @@ read_notice "$tmp/notice" warning
 finish_program
 [ "$code" = 0 ] || fail "exit code $code, want 0"
 printf '%s\n' "$banner" "odd.inc created " "1 colors in gradient" \
-  "1 color codes not found in hex-bin.txt" |
+  "1 color codes not found in hex-bin.txt (first in stop 1: #GG0000)" \
+  "0 positions but 1 colors; stops paired in file order" |
   cmp -s - "$tmp/notice" || { fail "notice text"; od -c "$tmp/notice" | head -20; }
 
 # A file name that is not UTF-8: zenity takes only UTF-8 text, so the box
