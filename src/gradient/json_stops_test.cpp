@@ -81,6 +81,7 @@ TEST_F(JsonStopsTest, ObjectsWithoutAReadablePositionOrColourAreNoStops) {
       // position beyond 1e9 in size, not a number, missing
       R"({"position": 1.0000001e9, "color": "#000000"})",
       R"({"position": -2e9, "color": "#000000"})",
+      R"({"position": 2000000000, "color": "#000000"})",
       R"({"position": "0.5", "color": "#000000"})",
       R"({"position": null, "color": "#000000"})",
       R"({"color": "#000000"})",
@@ -89,6 +90,7 @@ TEST_F(JsonStopsTest, ObjectsWithoutAReadablePositionOrColourAreNoStops) {
       R"({"position": 0.5, "color": "#0000000"})",
       R"({"position": 0.5, "color": "#0000000000"})",
       R"({"position": 0.5, "color": "000000"})",
+      R"({"position": 0.5, "color": "x1A2B3C"})",
       R"({"position": 0.5, "color": "#00000G"})",
       R"({"position": 0.5, "color": 123456})",
       R"({"position": 0.5, "color": ["#000000"]})",
@@ -207,6 +209,85 @@ TEST_F(JsonStopsTest, NestingIsBounded) {
   std::string objects;
   for (int i = 0; i < 200000; ++i) objects += "{\"a\":";
   EXPECT_EQ(notJson(objects), "nested more than 1000 levels deep (line 1, column 5001)");
+}
+
+// A NUL is no blank and no line end in JSON, wherever it stands.
+TEST_F(JsonStopsTest, ANulIsNoBlank) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string bytes;
+    const char* why;
+  } cases[] = {
+      {"{\"stops\":[{\"position\":0.5,\0\"color\":\"#ABCDEF\"}]}"s,
+       "not JSON (line 1, column 27: missing member name)"},
+      {"[\0"s + stop("0.5", "#ABCDEF") + "]", "not JSON (line 1, column 2: not a value)"},
+      {inArray(stop("0.5", "#ABCDEF")) + "\0"s, "not JSON (line 1, column 37: more after the end)"},
+      {inArray(stop("0.5", "#ABCDEF")) + "\n\0\n"s,
+       "not JSON (line 2, column 1: more after the end)"},
+      {"[{\"position\":0.5,\"color\":\"#ABC\0DEF\"}]"s,
+       "not JSON (line 1, column 31: bad escape)"},
+  };
+  for (const Case& c : cases) {
+    const json::Result result = read(c.bytes);
+    EXPECT_EQ(test::shown(result.notJson), c.why) << c.why;
+    EXPECT_EQ(result.stops.colorCount(), 0);
+  }
+}
+
+// Depth is how many containers are open at once, not how many there were.
+TEST_F(JsonStopsTest, ManyClosedArraysAreNoNesting) {
+  std::string many;
+  for (int i = 0; i < 3000; ++i) many += "[[]],";
+  EXPECT_EQ(stopsOf("{\"a\": [" + many + "[]], \"s\": [" + stop("0.5", "#ABCDEF") + "]}"),
+            std::vector<std::string>{"0.500 ABCDEF"});
+}
+
+// The file comes in reads of 64 KiB and in lines: a number cut by either is
+// read whole, wherever the cut falls in it.
+TEST_F(JsonStopsTest, ANumberAcrossAReadIsReadWhole) {
+  const std::string number = "0.123456789012";
+  std::string head = "[";
+  head += stop("0.25", "#010101");
+  head += ",";
+  const std::string before = R"({"position":)";
+  for (const char blank : {' ', '\n'}) {
+    for (std::size_t cut = 0; cut <= number.size(); ++cut) {
+      // The read ends `cut` characters into the number.
+      const std::size_t pad = (std::size_t{1} << 16) - head.size() - before.size() - cut;
+      std::string json = head;
+      json.append(pad, blank);
+      json += before;
+      json += number;
+      json += R"(,"color":"#ABCDEF"}])";
+      EXPECT_EQ(stopsOf(json), (std::vector<std::string>{"0.250 010101", "0.123 ABCDEF"}))
+          << "cut " << cut << (blank == ' ' ? " in a line" : " after lines");
+    }
+  }
+}
+
+// The place of a fault counts lines as the fixed-column reading does, also
+// where a read of 64 KiB ends between the two bytes of a CR LF or right
+// after a lone CR.
+TEST_F(JsonStopsTest, LinesAreCountedAcrossReads) {
+  struct Case {
+    const char* ends;  // starting at the last byte of the first read
+    const char* why;
+  } cases[] = {
+      {"\r\n", "not JSON (line 2, column 1: not a value)"},
+      {"\r", "not JSON (line 2, column 1: not a value)"},
+      {"\n\r", "not JSON (line 3, column 1: not a value)"},
+      {"\r\r\n", "not JSON (line 3, column 1: not a value)"},
+      {" \n", "not JSON (line 2, column 1: not a value)"},
+  };
+  for (const Case& c : cases) {
+    const std::string json = "[" + std::string((std::size_t{1} << 16) - 2, ' ') + c.ends + "x]";
+    EXPECT_EQ(notJson(json), c.why) << c.why;
+  }
+  // The end of data after a line end is the end of that line.
+  std::string lines = "[";
+  for (int i = 0; i < 40000; ++i) lines += "\r\n";
+  EXPECT_EQ(notJson(lines), "not JSON (line 40000, column 1: not a value)");
+  EXPECT_EQ(notJson("[\r\n  1,\r"), "not JSON (line 2, column 5: not a value)");
 }
 
 TEST_F(JsonStopsTest, LongStringsAndNumbersCostNoMemoryAndHideNoStop) {
