@@ -18,6 +18,10 @@
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "textfile/line_ends.h"
 #include "textfile/platform_file.h"
 
@@ -253,6 +257,53 @@ class Input {
   // which no key or colour of interest can be.
   std::size_t PutEnd(Ch* /*begin*/) { return std::min(put_, Source::kScratch); }
 
+  // Past the blanks, as the parser's own loop would go (below).
+  RAPIDJSON_FORCEINLINE void skipBlanks() {
+    for (;;) {
+      const unsigned char c = *p_;
+      if (c > ' ') [[likely]] return;  // minified JSON has no blanks at all
+      if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+        ++p_;
+        continue;
+      }
+      if (c != 0) return;
+      const Next next = atNul(*source_, p_);
+      p_ = next.p;
+      // The data's end, or a NUL in it: no blank.
+      if (next.c == '\0' || next.c == kNulStandIn) return;
+    }
+  }
+
+  // A string's characters up to its end, an escape or a control byte (the
+  // NUL at a chunk's end among them) taken and put in one go, as the
+  // parser's loop would take and put them one by one (below).
+  RAPIDJSON_FORCEINLINE void takePlainString() {
+    const unsigned char* const start = p_;
+    const unsigned char* p = start;
+#if defined(__SSE2__)
+    // 16 bytes at a time: there are readable bytes behind the chunk.
+    for (;; p += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+      const __m128i stops = _mm_or_si128(
+          low, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+      if (const int mask = _mm_movemask_epi8(stops); mask != 0) {
+        p += std::countr_zero(static_cast<unsigned>(mask));
+        break;
+      }
+    }
+#else
+    while (*p >= 0x20 && *p != '"' && *p != '\\') ++p;
+#endif
+    const auto size = static_cast<std::size_t>(p - start);
+    if (put_ < Source::kScratch) {
+      std::memcpy(source_->scratch() + put_, start, std::min(size, Source::kScratch - put_));
+    }
+    put_ += size;
+    p_ = p;
+  }
+
  private:
   struct Next {
     const unsigned char* p;
@@ -283,6 +334,15 @@ struct rapidjson::StreamTraits<tintgrove::json::Input> {
   enum { copyOptimization = 1 };
 };
 
+// The parser's blanks and the plain run of a string, taken by the Input
+// many bytes at a time: the parser's own loops would test and take each
+// byte on its own.
+template <>
+inline __attribute__((always_inline)) void rapidjson::SkipWhitespace<tintgrove::json::Input>(
+    tintgrove::json::Input& is) {
+  is.skipBlanks();
+}
+
 namespace tintgrove::json {
 namespace {
 
@@ -307,6 +367,23 @@ struct Allocator {
   }
   static void Free(void* memory) { std::free(memory); }
 };
+
+}  // namespace
+}  // namespace tintgrove::json
+
+// The parser calls this before it looks at a string's next byte; the same
+// Input is read and written (in place).
+template <>
+template <>
+inline __attribute__((always_inline)) void
+rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, tintgrove::json::Allocator>::
+    ScanCopyUnescapedString<tintgrove::json::Input, tintgrove::json::Input>(
+        tintgrove::json::Input& is, tintgrove::json::Input& /*os: is*/) {
+  is.takePlainString();
+}
+
+namespace tintgrove::json {
+namespace {
 
 bool isHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -373,14 +450,13 @@ bool positionText(std::string_view number, char (&kept)[5], std::uint8_t& size) 
     while (++i < number.size() && isDigit(number[i])) ++decimals;
   }
   if (i == number.size() && integerDigits >= 1 && integerDigits <= 9 && decimals <= 6) {
-    char text[24];
-    std::size_t length = number.size();
-    std::memcpy(text, number.data(), length);
-    if (decimals == 0 && (length == 0 || text[length - 1] != '.')) text[length++] = '.';
-    std::memset(text + length, '0', 6 - decimals);
-    length += 6 - decimals;
-    size = static_cast<std::uint8_t>(std::min<std::size_t>(length, 5));
-    std::memcpy(kept, text, size);
+    // The number, its point where it has none, then zeros: always more
+    // than five characters.
+    const bool point = number.back() != '.' && decimals == 0;
+    for (std::size_t k = 0; k < 5; ++k) {
+      kept[k] = k < number.size() ? number[k] : point && k == number.size() ? '.' : '0';
+    }
+    size = 5;
     return true;
   }
   const double value = numberOf(number);
