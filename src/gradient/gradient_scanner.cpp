@@ -31,6 +31,13 @@ bool LineScan<Unit, kOpacity>::isPosition(const Unit* head, std::size_t length) 
 }
 
 template <class Unit, bool kOpacity>
+bool LineScan<Unit, kOpacity>::isColor(const Unit* head, std::size_t length) {
+  static constexpr Unit kKey[] = {'"', 'c', 'o', 'l', 'o', 'r', '"', ':'};
+  return length > kHash && head[kHash] == '#' &&
+         std::equal(kKey, kKey + 8, head + kColorKeyStart);
+}
+
+template <class Unit, bool kOpacity>
 std::size_t LineScan<Unit, kOpacity>::valueEndWith(std::span<const Unit> part, std::size_t start,
                                          std::size_t before) {
   // The value ends at its last character that cannot follow a number,
@@ -48,7 +55,7 @@ void LineScan<Unit, kOpacity>::keep(const Unit* head, std::size_t length, bool p
   if (position) {
     kept.positions.emplace_back(View(head + kValueStart, std::min<std::size_t>(valueEnd, 5)));
   }
-  if (length > kHash && head[kHash] == '#') {
+  if (isColor(head, length)) {
     // Slice(line, 16, n - 16): the colour leaves out the line's last
     // character, a comma or the closing quote.
     const std::size_t size = length > kValueStart ? length - kValueStart : 0;
@@ -124,7 +131,7 @@ void LineScan<Unit, kOpacity>::scanLine(std::span<const Unit> line, KeptTexts<Un
     }
   }
   const bool position = isPosition(line.data(), line.size());
-  if (!position && !(line.size() > kHash && line[kHash] == '#')) return;
+  if (!position && !isColor(line.data(), line.size())) return;
   keepKeyLine(line, position, kept);
 }
 
@@ -147,7 +154,7 @@ void LineScan<Unit, kOpacity>::keepKeyLine(std::span<const Unit> line, bool posi
         kept5.setFirst(line.data() + kValueStart, end - kValueStart);
       }
     }
-    if (line[kHash] == '#') {
+    if (isColor(line.data(), line.size())) {
       kept.colors.add().setFirst(line.data() + kColorStart, line.size() - kValueStart);
     }
     return;

@@ -37,9 +37,11 @@ class LineScan {
   // A line given whole, tested where it lies, as add() and finish() would.
   static void scanLine(std::span<const Unit> line, KeptTexts<Unit>& kept);
 
-  // Columns (0-based) the tests look at: "position" in 6 to 13, "#" in 15,
-  // the colour from 16 and the position's value from 17 (1-based).
+  // Columns (0-based) the tests look at: "position" in 6 to 13, "\"color\":"
+  // in 5 to 12 with "#" in 15, the colour from 16 and the position's value
+  // from 17 (1-based).
   static constexpr std::size_t kKeyStart = 5;
+  static constexpr std::size_t kColorKeyStart = 4;
   static constexpr std::size_t kHash = 14;
   static constexpr std::size_t kColorStart = 15;
   static constexpr std::size_t kValueStart = 16;
@@ -55,6 +57,9 @@ class LineScan {
   // shorter line) and its length; keep() also takes whether it is a
   // position, and where the position's value ends.
   static bool isPosition(const Unit* head, std::size_t length);
+  // A colour line: the key "color" and a "#" where its value's starts. A
+  // "#" there under another key ("value", "data", "colors") is no colour.
+  static bool isColor(const Unit* head, std::size_t length);
   static void keep(const Unit* head, std::size_t length, bool position,
                    std::size_t valueEnd, KeptTexts<Unit>& kept);
   // scanLine's work on a line that is a key, inlined in the line walk.

@@ -113,8 +113,16 @@ TEST(GradientScannerTest, RecognisesLinesByTheirColumns) {
       {u"  \"color\": \"#1A2B3C\",", {}, {}},
       {u"    \"posit", {}, {}},
       {u"", {}, {}},
-      // One line can be both.
-      {u"    \"position\"#XYZ\",", {u"YZ\""}, {u"XYZ\""}},
+      // A "#" in column 15 is a colour only under the key "color": a
+      // position line is never one too, nor is a "#" under another key.
+      {u"    \"position\"#XYZ\",", {u"YZ\""}, {}},
+      {u"    \"value\": \"#d0323a\",", {}, {}},
+      {u"    \"data\": [\"#d0323a\",", {}, {}},
+      {u"    \"Color\": \"#1A2B3C\",", {}, {}},
+      {u"    \"color\"  \"#1A2B3C\",", {}, {}},
+      {u"    \"colors\":\"#1A2B3C\",", {}, {}},
+      {u"\t\"colors\": [ \"#1A2B3C\",", {}, {}},
+      {u"    \"color\":\t\t#1A2B3C\",", {}, {u"1A2B3C"}},
       // A byte-order mark shifts the columns of the first line.
       {u"\u00EF\u00BB\u00BF    \"position\": 0.5,", {}, {}},
   };
@@ -154,7 +162,9 @@ TEST(GradientScannerTest, BytesFromTheHighHalfAreKeptAsTheyAre) {
       // High bytes in the key columns: no key.
       {"    \"positio\xEE\": 0.5,", {}, {}},
       {"    \"\xF0osition\": 0.5,", {}, {}},
-      {"    \"color\"\xA0 \xA3#123456\",", {}, {u"123456"}},
+      {"    \"color\":\xA0\xA3#123456\",", {}, {u"123456"}},
+      {"    \"color\"\xA0 \xA3#123456\",", {}, {}},
+      {"    \"colo\xF2\": \"#123456\",", {}, {}},
       {"    \"color\": \"\xA3" "123456\",", {}, {}},
   };
   for (const Case& c : cases) {
