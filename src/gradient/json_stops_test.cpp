@@ -300,6 +300,18 @@ TEST_F(JsonStopsTest, LongStringsAndNumbersCostNoMemoryAndHideNoStop) {
   EXPECT_EQ(stopsOf(json), std::vector<std::string>{"0.500 ABCDEF"});
 }
 
+// A read that fails is no end of the data: nothing found counts, and the
+// reason is the read's. A process's own memory file opens as a regular file
+// where there is one, and its first read fails.
+TEST_F(JsonStopsTest, AFailedReadIsAProblemNotTheEnd) {
+  const json::Result result = json::read(u"/proc/self/mem");
+  if (result.problem == FileProblem::notFound) GTEST_SKIP() << "no /proc/self/mem here";
+  EXPECT_TRUE(result.readFailed);
+  EXPECT_EQ(result.problem, FileProblem::ioError);
+  EXPECT_EQ(test::shown(result.notJson), "");
+  EXPECT_EQ(result.stops.colorCount(), 0);
+}
+
 TEST_F(JsonStopsTest, AFileThatCannotBeOpenedIsAProblemNotAReason) {
   const json::Result result = json::read(folder_.text("missing.json"));
   EXPECT_EQ(result.problem, FileProblem::notFound);
