@@ -15,7 +15,8 @@ out="$root/bench/out"
 build="$out/build-symbols"
 for needed in "$out/grad256.json" "$out/grad1m.json" "$out/json-minified/stops1m.json" \
               "$out/batch/names"; do
-  [ -e "$needed" ] || { echo "bench/instructions.sh: $needed missing: run bench/run.sh first" >&2; exit 1; }
+  [ -e "$needed" ] ||
+    { echo "bench/instructions.sh: $needed missing: run bench/run.sh first" >&2; exit 1; }
 done
 command -v valgrind >/dev/null || { echo "bench/instructions.sh: needs valgrind" >&2; exit 1; }
 if [ $# -ge 1 ]; then
