@@ -76,12 +76,25 @@ class Source {
     std::memmove(buffer_, end_, waiting);
     data_ = end_ = buffer_;
     readEnd_ = buffer_ + waiting;
-    std::size_t got = readFailed_ ? 0 : file_.read(readEnd_, chunkSize_ - waiting, problem_);
-    if (got == platform::File::kReadFailed) {
-      readFailed_ = true;
+    // Reads until the buffer is full or the data ends, so that a run of
+    // number bytes as long as the chunk is always too long to be a number.
+    std::size_t got = 0;
+    while (!readFailed_ && readEnd_ < buffer_ + chunkSize_) {
+      const std::size_t more =
+          file_.read(readEnd_, chunkSize_ - static_cast<std::size_t>(readEnd_ - buffer_), problem_);
+      if (more == platform::File::kReadFailed) {
+        readFailed_ = true;
+      } else if (more == 0) {
+        break;
+      } else {
+        readEnd_ += more;
+        got += more;
+      }
+    }
+    if (readFailed_) {
+      readEnd_ = buffer_ + waiting;
       got = 0;
     }
-    readEnd_ += got;
     end_ = readEnd_;
     if (got > 0) {
       // Bytes that may start a number wait, unless the chunk holds nothing
