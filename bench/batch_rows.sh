@@ -96,9 +96,9 @@ for title, medians in (("creation", create), ("replacement", replace)):
     for command, seconds in medians.items():
         print("  %-20s %8.1f ms %6.2fx" % (command, seconds * 1000, medians["tintgrove"] / seconds),
               file=sys.stderr)
-target("creation: tintgrove / floor", create["tintgrove"] / create["floor"], "<=", 1.5)
+target("creation: tintgrove / floor", create["tintgrove"] / create["floor"], "<=", 1.0)
 target("replacement: tintgrove / floor with flush",
-       replace["tintgrove"] / replace["floor with flush"], "<=", 1.5)
+       replace["tintgrove"] / replace["floor with flush"], "<=", 1.0)
 kb = lambda k: "%.1f MB" % (k * 1024 / 1e6)
 less10, less100 = one10 - args10 / 1024, one100 - args100 / 1024
 print("peak RSS, one call: %s on 10,000 files, %s on 100,000 as measured (%.2fx); less the"

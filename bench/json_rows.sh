@@ -3,8 +3,8 @@
 # stops: the editor's layout (bench/generate.py) and that gradient minified to
 # one line (bench/minify.py). Both converted in one hyperfine run, each
 # include checked against the other, then the peak memory of each. Targets:
-# the JSON file within 3x the time of the editor's layout, and peak memory
-# within 1.5x its own size. A benchmark, never a test.
+# the JSON file within 1.5x the time of the editor's layout, and peak memory
+# within 0.75x its own size. A benchmark, never a test.
 #   bench/json_rows.sh [RUNS]   (default 5)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -57,8 +57,8 @@ print("columns (editor layout) %8.1f ms   peak RSS %6.1f MB (%.2fx its file)" % 
     median["columns"] * 1000, editor_rss / 1e6, editor_rss / int(editor_size)))
 print("json (one line)         %8.1f ms   peak RSS %6.1f MB (%.2fx its file)" % (
     median["json"] * 1000, minified_rss / 1e6, minified_rss / int(minified_size)))
-for label, value, limit in [("json / columns time", median["json"] / median["columns"], 3),
-                            ("json peak RSS / file size", minified_rss / int(minified_size), 1.5)]:
+for label, value, limit in [("json / columns time", median["json"] / median["columns"], 1.5),
+                            ("json peak RSS / file size", minified_rss / int(minified_size), 0.75)]:
     print("  target %-26s %5.2f  <= %-4s %s" % (label + ":", value, limit,
           "MET" if value <= limit else "MISSED"))
 PY

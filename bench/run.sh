@@ -95,13 +95,13 @@ for command, seconds in median.items():
 rss = int(open(name + ".tintgrove.rss").read()) * 1024
 if name == "grad1m":
     targets = [
-        ("tintgrove / floor", base / median["floor"], "<=", 1.5),
+        ("tintgrove / floor", base / median["floor"], "<=", 1.25),
         ("mawk / tintgrove", median["mawk"] / base, ">=", 15),
         ("peak RSS / file size", rss / size, "<=", 0.5),
     ]
 else:
     targets = [
-        ("tintgrove / cat", base / median["cat"], "<=", 1.3),
+        ("tintgrove / cat", base / median["cat"], "<=", 1.2),
         ("python / tintgrove", median["python"] / base, ">=", 10),
     ]
 for label, value, how, limit in targets:

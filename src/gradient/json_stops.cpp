@@ -1,12 +1,14 @@
 #include "gradient/json_stops.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <numeric>
 #include <string_view>
@@ -16,158 +18,346 @@
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
 
-#include "textfile/line_file.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "textfile/line_ends.h"
 #include "textfile/platform_file.h"
 
 namespace tintgrove::json {
 
 namespace {
 
-// The file's bytes for the parser, read through LineFile like every file of
-// the program, one refill at a time: a file of any size costs one buffer.
-// Lines come without their terminators; one LF stands between them. The
-// parser never writes into the file's bytes: what it would put back of a
-// string (the "in place" parsing) goes to a small scratch area, enough for
-// every key and colour, so that a string of any length costs nothing either.
+// The file's raw bytes for the parser, one read of up to 64 KiB at a time
+// from the platform file: a file of any size costs one buffer. The parser
+// goes over a chunk where the read put it; a NUL of our own behind it says
+// that the chunk is used up, so that no byte costs a test for the chunk's
+// end. The parser never writes into the file's bytes: what it would put back
+// of a string (the "in place" parsing) goes to a small scratch area, enough
+// for every key and colour, so that a string of any length costs nothing
+// either. A number's text is read where it lies: the bytes at the end of a
+// read that may be the start of a number wait for the next chunk, in front
+// of it, so that the parser never finds a number cut.
+class Source {
+ public:
+  static constexpr std::size_t kChunk = std::size_t{1} << 16;
+  static constexpr std::size_t kScratch = 64;
+  // A number longer than this is read as none.
+  static constexpr std::size_t kLongestNumber = 256;
+
+  explicit Source(platform::File& file) : file_(file) {
+    // Without the large buffer, the small one still reads the file.
+    unsigned char* memory = new (std::nothrow) unsigned char[kChunk + kBehind];
+    if (memory != nullptr) {
+      owned_.reset(memory);
+      buffer_ = memory;
+      chunkSize_ = kChunk;
+    }
+    data_ = end_ = readEnd_ = buffer_;
+    *end_ = 0;
+  }
+
+  const unsigned char* begin() const { return data_; }
+  const unsigned char* end() const { return end_; }
+  std::size_t offsetOf(const unsigned char* p) const {
+    return base_ + static_cast<std::size_t>(p - data_);
+  }
+
+  // The next chunk in place of the one used up; false at the end of the
+  // data, and after a failed read, which is remembered.
+  [[gnu::noinline]] bool refill() {
+    if (ended_) return false;
+    *end_ = held_;
+    countLineEnds(data_, end_);
+    base_ += static_cast<std::size_t>(end_ - data_);
+    // What waited at the end of the last read goes first.
+    const auto waiting = static_cast<std::size_t>(readEnd_ - end_);
+    std::memmove(buffer_, end_, waiting);
+    data_ = end_ = buffer_;
+    readEnd_ = buffer_ + waiting;
+    // Reads until the buffer is full or the data ends, so that a run of
+    // number bytes as long as the chunk is always too long to be a number.
+    std::size_t got = 0;
+    while (!readFailed_ && readEnd_ < buffer_ + chunkSize_) {
+      const std::size_t more =
+          file_.read(readEnd_, chunkSize_ - static_cast<std::size_t>(readEnd_ - buffer_), problem_);
+      if (more == platform::File::kReadFailed) {
+        readFailed_ = true;
+      } else if (more == 0) {
+        break;
+      } else {
+        readEnd_ += more;
+        got += more;
+      }
+    }
+    if (readFailed_) {
+      readEnd_ = buffer_ + waiting;
+      got = 0;
+    }
+    end_ = readEnd_;
+    if (got > 0) {
+      // Bytes that may start a number wait, unless the chunk holds nothing
+      // else: a number that long is too long to be read anyway.
+      const unsigned char* cut = end_;
+      while (cut > data_ && isNumberByte(cut[-1])) --cut;
+      if (cut > data_) end_ = const_cast<unsigned char*>(cut);
+    }
+    *readEnd_ = 0;
+    // The byte behind the chunk: a NUL of ours that leads back here, over
+    // the first waiting byte (put back when the chunk is used up).
+    held_ = *end_;
+    *end_ = 0;
+    ended_ = end_ == data_;
+    return !ended_;
+  }
+
+  // Right after the first refill: the length of a byte-order mark, which is
+  // not part of the text.
+  std::size_t byteOrderMark() {
+    if (end_ - data_ < 3 || data_[0] != 0xEF || data_[1] != 0xBB || data_[2] != 0xBF) return 0;
+    counts_.lineStart = 3;
+    return 3;
+  }
+
+  // Where the last string or number began: the parser asks for a place to
+  // put a value just before it hands the value over, and a number's own
+  // bytes are then still where they were read.
+  void began(const unsigned char* p) { began_ = p; }
+  // The text of a number of `size` bytes that began there; nothing for one
+  // too long.
+  std::string_view number(std::size_t size) const {
+    if (size > kLongestNumber) return {};
+    return {reinterpret_cast<const char*>(began_), size};
+  }
+
+  char* scratch() { return reinterpret_cast<char*>(scratch_); }
+  void put(std::size_t at, char c) { scratch_[at] = static_cast<char8_t>(c); }
+
+  // Line and column (1-based, in bytes after a byte-order mark) of an
+  // offset at or shortly before the reading position. Lines end where
+  // LineFile ends them (LF, CR LF, lone CR); an offset at the end of data
+  // that ends with a line end is the end of that line, as the end of the
+  // last line LineFile gives.
+  void place(std::size_t offset, std::size_t& line, std::size_t& column) const {
+    Counts counts = counts_;
+    if (offset > base_) {
+      const auto in = std::min(offset - base_, static_cast<std::size_t>(end_ - data_));
+      countLineEnds(data_, data_ + in, counts);
+    }
+    if (ended_ && offset == base_ && counts.lines > 0 && counts.lineStart == offset) {
+      line = counts.lines;
+      column = counts.lastEnd - counts.previousLineStart + 1;
+      return;
+    }
+    line = counts.lines + 1;
+    column = offset >= counts.lineStart ? offset - counts.lineStart + 1 : 1;
+  }
+
+  bool readFailed() const { return readFailed_; }
+  FileProblem problem() const { return problem_; }
+
+ private:
+  // Behind the data: the NUL, and room for reading 64 bytes together from
+  // any byte before it.
+  static constexpr std::size_t kBehind = lineEnds::kSpan;
+  static constexpr std::size_t kSmallChunk = 2 * kLongestNumber;
+
+  static bool isNumberByte(unsigned char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+  }
+
+  // The line ends before a place.
+  struct Counts {
+    std::size_t lines = 0;
+    std::size_t lineStart = 0;  // offset where the line after them starts
+    std::size_t previousLineStart = 0;
+    std::size_t lastEnd = 0;  // offset of the last of them
+    std::size_t afterCr = static_cast<std::size_t>(-1);  // offset right after the last CR
+  };
+
+  void countLineEnds(const unsigned char* from, const unsigned char* to) {
+    countLineEnds(from, to, counts_);
+  }
+  // Counts the line ends in [from, to), bytes of the chunk. Most 64-byte
+  // spans of a gradient hold none: one test each.
+  void countLineEnds(const unsigned char* from, const unsigned char* to, Counts& counts) const {
+    for (; to - from >= static_cast<std::ptrdiff_t>(lineEnds::kSpan); from += lineEnds::kSpan) {
+      for (std::uint64_t flags = lineEnds::lowByteMask(from); flags != 0; flags &= flags - 1) {
+        countByte(from + std::countr_zero(flags), counts);
+      }
+    }
+    for (; from < to; ++from) countByte(from, counts);
+  }
+  void countByte(const unsigned char* at, Counts& counts) const {
+    if (*at != '\n' && *at != '\r') return;
+    const std::size_t offset = offsetOf(at);
+    if (*at == '\n' && offset == counts.afterCr) {
+      counts.lineStart = offset + 1;  // the LF of a CR LF
+      return;
+    }
+    if (*at == '\r') counts.afterCr = offset + 1;
+    ++counts.lines;
+    counts.previousLineStart = counts.lineStart;
+    counts.lastEnd = offset;
+    counts.lineStart = offset + 1;
+  }
+
+  platform::File& file_;
+  std::unique_ptr<unsigned char[]> owned_;
+  unsigned char small_[kSmallChunk + kBehind] = {};
+  unsigned char* buffer_ = small_;
+  std::size_t chunkSize_ = kSmallChunk;
+  unsigned char* data_ = nullptr;  // the chunk, at the buffer's start
+  unsigned char* end_ = nullptr;
+  unsigned char* readEnd_ = nullptr;  // past the bytes waiting behind the chunk
+  unsigned char held_ = 0;  // the first of them, where the NUL of ours is
+  const unsigned char* began_ = nullptr;
+  std::size_t base_ = 0;  // the file offset of data_
+  bool ended_ = false;
+  bool readFailed_ = false;
+  FileProblem problem_ = FileProblem::none;
+  Counts counts_;  // up to data_
+  // Not of char, whose stores could alias the parser's copy of the Input
+  // and keep it out of registers.
+  char8_t scratch_[kScratch];
+};
+
+// The parser's view of the Source: a position in the chunk and how much a
+// string has put so far, small enough that the parser's loops copy it into
+// registers (StreamTraits below) and take a byte with one load and one test.
 class Input {
  public:
   using Ch = char;
-  static constexpr std::size_t kScratch = 64;
-  static constexpr std::size_t kHistory = 256;
+  // What the parser gets for a NUL in the data: a NUL of its own would end
+  // the data there; this control byte is refused wherever it stands.
+  static constexpr Ch kNulStandIn = '\x01';
 
-  explicit Input(LineFile& file) : file_(file) {}
+  explicit Input(Source& source) : source_(&source), p_(source.begin()) {}
 
-  // Called for every byte: inlined in the parser's loops.
+  // The first chunk, past a byte-order mark.
+  void start() {
+    p_ = source_->refill() ? source_->begin() + source_->byteOrderMark() : source_->begin();
+  }
+
   RAPIDJSON_FORCEINLINE Ch Peek() {
-    if (p_ == end_ && !refill()) return '\0';
-    return static_cast<Ch>(*p_);
+    const unsigned char c = *p_;
+    if (c == 0) [[unlikely]] {
+      const Next next = atNul(*source_, p_);
+      p_ = next.p;
+      return next.c;
+    }
+    return static_cast<Ch>(c);
   }
   RAPIDJSON_FORCEINLINE Ch Take() {
-    if (p_ == end_ && !refill()) return '\0';
-    return static_cast<Ch>(*p_++);
+    const Ch c = Peek();
+    // The end of the data is never passed.
+    if (c != '\0') [[likely]] ++p_;
+    return c;
   }
-  std::size_t Tell() const { return base_ + static_cast<std::size_t>(p_ - chunk_); }
+  std::size_t Tell() const { return source_->offsetOf(p_); }
 
   Ch* PutBegin() {
+    source_->began(p_);
     put_ = 0;
-    return scratch_;
+    return source_->scratch();
   }
   RAPIDJSON_FORCEINLINE void Put(Ch c) {
-    if (put_ < kScratch) scratch_[put_] = c;
+    if (put_ < Source::kScratch) source_->put(put_, c);
     ++put_;
   }
   // A string longer than the scratch area is seen as its first characters,
   // which no key or colour of interest can be.
-  std::size_t PutEnd(Ch* /*begin*/) { return std::min(put_, kScratch); }
+  std::size_t PutEnd(Ch* /*begin*/) { return std::min(put_, Source::kScratch); }
 
-  // The last `size` bytes taken, or nothing for more than kHistory of them,
-  // wherever they lay.
-  std::string_view lastTaken(std::size_t size) {
-    if (size > kHistory) return {};
-    const auto inChunk = static_cast<std::size_t>(p_ - chunk_);
-    if (size <= inChunk) return {reinterpret_cast<const char*>(p_ - size), size};
-    const std::size_t before = size - inChunk;
-    if (before > historySize_) return {};
-    // Between refills chunk_ is null: memcpy wants a pointer even for 0.
-    std::memcpy(joined_, history_ + historySize_ - before, before);
-    if (inChunk > 0) std::memcpy(joined_ + before, chunk_, inChunk);
-    return {joined_, size};
+  // Past the blanks, as the parser's own loop would go (below).
+  RAPIDJSON_FORCEINLINE void skipBlanks() {
+    for (;;) {
+      const unsigned char c = *p_;
+      if (c > ' ') [[likely]] return;  // minified JSON has no blanks at all
+      if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+        ++p_;
+        continue;
+      }
+      if (c != 0) return;
+      const Next next = atNul(*source_, p_);
+      p_ = next.p;
+      // The data's end, or a NUL in it: no blank.
+      if (next.c == '\0' || next.c == kNulStandIn) return;
+    }
   }
 
-  // Line and column (1-based, in bytes after a byte-order mark) of an
-  // offset at or shortly before the reading position.
-  void place(std::size_t offset, std::size_t& line, std::size_t& column) const {
-    if (offset >= lineStart_ || line_ <= 1) {
-      line = std::max<std::size_t>(line_, 1);
-      column = offset >= lineStart_ ? offset - lineStart_ + 1 : 1;
-    } else {
-      line = line_ - 1;
-      column = offset >= previousLineStart_ ? offset - previousLineStart_ + 1 : 1;
+  // A string's characters up to its end, an escape or a control byte (the
+  // NUL at a chunk's end among them) taken and put in one go, as the
+  // parser's loop would take and put them one by one (below).
+  RAPIDJSON_FORCEINLINE void takePlainString() {
+    const unsigned char* const start = p_;
+    const unsigned char* p = start;
+#if defined(__SSE2__)
+    // 16 bytes at a time: there are readable bytes behind the chunk.
+    for (;; p += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+      const __m128i stops = _mm_or_si128(
+          low, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+      if (const int mask = _mm_movemask_epi8(stops); mask != 0) {
+        p += std::countr_zero(static_cast<unsigned>(mask));
+        break;
+      }
     }
+#else
+    while (*p >= 0x20 && *p != '"' && *p != '\\') ++p;
+#endif
+    const auto size = static_cast<std::size_t>(p - start);
+    if (put_ < Source::kScratch) {
+      std::memcpy(source_->scratch() + put_, start, std::min(size, Source::kScratch - put_));
+    }
+    put_ += size;
+    p_ = p;
   }
 
  private:
-  [[gnu::noinline]] bool refill() {
-    keepHistory();
-    base_ += static_cast<std::size_t>(end_ - chunk_);
-    chunk_ = p_ = end_ = nullptr;
-    for (;;) {
-      if (lineEnded_) {
-        // A NUL that ends the file is given too.
-        if (file_.atEnd() && (newlineGiven_ || !nulEnded_)) return false;
-        if (!newlineGiven_) {
-          // Between two lines, never after the last one: a file that ends
-          // early is reported at the end of its last line.
-          static constexpr unsigned char kNewline[] = {'\n'};
-          // A NUL ends a line for LineFile but is no JSON blank: the parser
-          // gets a control character in its place, refused wherever it
-          // stands (a NUL of its own would end the data).
-          static constexpr unsigned char kNulStandIn[] = {0x01};
-          newlineGiven_ = true;
-          setChunk(nulEnded_ ? kNulStandIn : kNewline, 1);
-          return true;
-        }
-        lineEnded_ = newlineGiven_ = false;
-        previousLineStart_ = lineStart_;
-        lineStart_ = base_;
-        ++line_;
-      }
-      ByteView part;
-      lineEnded_ = file_.readLineBytes(part);
-      nulEnded_ = lineEnded_ && file_.lineEndedByNul();
-      if (line_ == 1 && base_ == 0 && part.size() >= 3 && part[0] == 0xEF && part[1] == 0xBB &&
-          part[2] == 0xBF) {
-        // A byte-order mark: not part of the text.
-        part = part.subspan(3);
-        base_ = lineStart_ = 3;
-      }
-      if (!part.empty()) {
-        setChunk(part.data(), part.size());
-        return true;
-      }
+  struct Next {
+    const unsigned char* p;
+    Ch c;
+  };
+  // At a NUL: the chunk's end, where the next one is read; the data's end;
+  // or a NUL in the data. Out of line, and given the position rather than
+  // the Input, which then stays in registers.
+  [[gnu::noinline]] static Next atNul(Source& source, const unsigned char* p) {
+    while (p == source.end()) {
+      if (!source.refill()) return {source.end(), '\0'};
+      p = source.begin();
     }
+    return {p, *p == 0 ? kNulStandIn : static_cast<Ch>(*p)};
   }
 
-  void setChunk(const unsigned char* data, std::size_t size) {
-    chunk_ = p_ = data;
-    end_ = data + size;
-  }
-
-  // The end of the chunk about to be left, for a number that began in it.
-  void keepHistory() {
-    const auto size = static_cast<std::size_t>(end_ - chunk_);
-    if (size >= kHistory) {
-      std::memcpy(history_, end_ - kHistory, kHistory);
-      historySize_ = kHistory;
-      return;
-    }
-    if (historySize_ + size > kHistory) {
-      const std::size_t drop = historySize_ + size - kHistory;
-      std::memmove(history_, history_ + drop, historySize_ - drop);
-      historySize_ -= drop;
-    }
-    if (size > 0) std::memcpy(history_ + historySize_, chunk_, size);
-    historySize_ += size;
-  }
-
-  LineFile& file_;
-  const unsigned char* chunk_ = nullptr;
-  const unsigned char* p_ = nullptr;
-  const unsigned char* end_ = nullptr;
-  std::size_t base_ = 0;  // offset of chunk_
-  // Before the first line: as if a line had ended and its LF been given.
-  bool lineEnded_ = true;
-  bool newlineGiven_ = true;
-  bool nulEnded_ = false;  // the line that ended was ended by a NUL
-  std::size_t line_ = 0;
-  std::size_t lineStart_ = 0;
-  std::size_t previousLineStart_ = 0;
-  char scratch_[kScratch];
+  Source* source_;
+  const unsigned char* p_;
   std::size_t put_ = 0;
-  char history_[kHistory];
-  std::size_t historySize_ = 0;
-  char joined_[kHistory];
 };
+
+}  // namespace
+}  // namespace tintgrove::json
+
+// The Input is copied into the parser's loops and back.
+template <>
+struct rapidjson::StreamTraits<tintgrove::json::Input> {
+  enum { copyOptimization = 1 };
+};
+
+// The parser's blanks and the plain run of a string, taken by the Input
+// many bytes at a time: the parser's own loops would test and take each
+// byte on its own.
+template <>
+inline __attribute__((always_inline)) void rapidjson::SkipWhitespace<tintgrove::json::Input>(
+    tintgrove::json::Input& is) {
+  is.skipBlanks();
+}
+
+namespace tintgrove::json {
+namespace {
 
 // The parser's own stack (open containers) from the heap, with a failed
 // allocation thrown rather than left to a null pointer.
@@ -191,6 +381,23 @@ struct Allocator {
   static void Free(void* memory) { std::free(memory); }
 };
 
+}  // namespace
+}  // namespace tintgrove::json
+
+// The parser calls this before it looks at a string's next byte; the same
+// Input is read and written (in place).
+template <>
+template <>
+inline __attribute__((always_inline)) void
+rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, tintgrove::json::Allocator>::
+    ScanCopyUnescapedString<tintgrove::json::Input, tintgrove::json::Input>(
+        tintgrove::json::Input& is, tintgrove::json::Input& /*os: is*/) {
+  is.takePlainString();
+}
+
+namespace tintgrove::json {
+namespace {
+
 bool isHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -198,8 +405,33 @@ bool isHex(char c) {
 constexpr double kPositionLimit = 1e9;
 
 // A JSON number's text as the nearest double; NaN for one too large or too
-// long to be read here (more than Input::kHistory characters).
+// long to be read here (more than Source::kLongestNumber characters).
 double numberOf(std::string_view text) {
+  // The usual number, plain with at most 15 digits: its digits as an integer
+  // and the power of ten are both exact doubles, and one division rounds
+  // as reading the text does.
+  static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::uint64_t digits = 0;
+  std::size_t count = 0;
+  std::size_t decimals = 0;
+  bool point = false;
+  bool plain = !text.empty() && text.size() <= 16;
+  for (std::size_t i = plain && text[0] == '-' ? 1 : 0; plain && i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + static_cast<unsigned>(c - '0');
+      ++count;
+      decimals += point;
+    } else {
+      plain = c == '.' && !point;
+      point = true;
+    }
+  }
+  if (plain && count >= 1 && count <= 15) {
+    const double value = static_cast<double>(digits) / kTens[decimals];
+    return text[0] == '-' ? -value : value;
+  }
   double value = std::numeric_limits<double>::quiet_NaN();
   const char* const end = text.data() + text.size();
   const auto [stop, ec] = std::from_chars(text.data(), end, value);
@@ -231,14 +463,13 @@ bool positionText(std::string_view number, char (&kept)[5], std::uint8_t& size) 
     while (++i < number.size() && isDigit(number[i])) ++decimals;
   }
   if (i == number.size() && integerDigits >= 1 && integerDigits <= 9 && decimals <= 6) {
-    char text[24];
-    std::size_t length = number.size();
-    std::memcpy(text, number.data(), length);
-    if (decimals == 0 && (length == 0 || text[length - 1] != '.')) text[length++] = '.';
-    std::memset(text + length, '0', 6 - decimals);
-    length += 6 - decimals;
-    size = static_cast<std::uint8_t>(std::min<std::size_t>(length, 5));
-    std::memcpy(kept, text, size);
+    // The number, its point where it has none, then zeros: always more
+    // than five characters.
+    const bool point = number.back() != '.' && decimals == 0;
+    for (std::size_t k = 0; k < 5; ++k) {
+      kept[k] = k < number.size() ? number[k] : point && k == number.size() ? '.' : '0';
+    }
+    size = 5;
     return true;
   }
   const double value = numberOf(number);
@@ -271,7 +502,7 @@ class Collector {
     if (member == Member::other) return true;
     Open& object = objects_.back();
     // The number's own text, read exactly whatever the locale.
-    const std::string_view text = input_->lastTaken(size);
+    const std::string_view text = source_->number(size);
     if (member == Member::position) {
       object.hasPosition = positionText(text, object.position, object.positionSize);
     } else if (member == Member::opacity) {
@@ -330,7 +561,7 @@ class Collector {
     return true;
   }
 
-  void setInput(Input& input) { input_ = &input; }
+  void setSource(Source& source) { source_ = &source; }
   bool tooDeep() const { return tooDeep_; }
   std::int64_t unkept() const { return unkept_; }
   // Puts stops held inside other stops in the order the objects started.
@@ -388,7 +619,7 @@ class Collector {
   }
 
   KeptTexts<Unit>& kept_;
-  Input* input_ = nullptr;
+  Source* source_ = nullptr;
   std::vector<Open> objects_;  // the open objects, innermost last
   std::size_t depth_ = 0;      // open objects and arrays
   bool tooDeep_ = false;
@@ -454,10 +685,11 @@ std::u16string_view reason(rapidjson::ParseErrorCode code) {
 }
 
 template <class Unit>
-void parse(LineFile& file, KeptTexts<Unit>& kept, Result& result) {
-  Input input(file);
+void parse(Source& source, KeptTexts<Unit>& kept, Result& result) {
+  Input input(source);
+  input.start();
   Collector<Unit> collector(kept);
-  collector.setInput(input);
+  collector.setSource(source);
   // In place, so that strings go to the input's scratch area; numbers as
   // their text, read exactly here. The parser's own stack then holds
   // nothing; its recursion goes as deep as the collector lets it.
@@ -476,7 +708,7 @@ void parse(LineFile& file, KeptTexts<Unit>& kept, Result& result) {
   std::size_t line = 0;
   std::size_t column = 0;
   // Refused nesting is reported just past its bracket: the bracket's place.
-  input.place(parsed.Offset() - (collector.tooDeep() ? 1 : 0), line, column);
+  source.place(parsed.Offset() - (collector.tooDeep() ? 1 : 0), line, column);
   const Text where = u"line " + integerText(static_cast<std::int64_t>(line)) + u", column " +
                      integerText(static_cast<std::int64_t>(column));
   if (collector.tooDeep()) {
@@ -492,22 +724,27 @@ void parse(LineFile& file, KeptTexts<Unit>& kept, Result& result) {
 Result read(TextView path) {
   Result result;
   result.stops = Stops::inReadingUnits();
-  LineFile file = LineFile::openForReading(path, std::size_t{1} << 16);
-  result.problem = file.problem();
-  if (result.problem != FileProblem::none) {
+  FileProblem problem = FileProblem::none;
+  platform::File file = platform::File::openForReading(path, problem);
+  if (!file.isOpen()) {
+    result.problem = problem == FileProblem::none ? FileProblem::other : problem;
     result.openFailed = true;
     return result;
   }
+  bool readFailed = false;
   try {
-    result.stops.visit([&](auto& kept) { parse(file, kept, result); });
+    Source source(file);
+    result.stops.visit([&](auto& kept) { parse(source, kept, result); });
+    readFailed = source.readFailed();
+    problem = source.problem();
   } catch (const std::bad_alloc&) {
     result.problem = FileProblem::notEnoughMemory;
   }
   // A failed read looks like the end of the data to the parser: whatever it
   // made of that is not the file.
-  if (file.readFailed()) {
+  if (readFailed) {
     result = {};
-    result.problem = file.problem();
+    result.problem = problem;
     result.readFailed = true;
   }
   return result;

@@ -265,6 +265,31 @@ TEST_F(JsonStopsTest, ANumberAcrossAReadIsReadWhole) {
   }
 }
 
+// The place of a fault counts lines as the fixed-column reading does, also
+// where a read of 64 KiB ends between the two bytes of a CR LF or right
+// after a lone CR.
+TEST_F(JsonStopsTest, LinesAreCountedAcrossReads) {
+  struct Case {
+    const char* ends;  // starting at the last byte of the first read
+    const char* why;
+  } cases[] = {
+      {"\r\n", "not JSON (line 2, column 1: not a value)"},
+      {"\r", "not JSON (line 2, column 1: not a value)"},
+      {"\n\r", "not JSON (line 3, column 1: not a value)"},
+      {"\r\r\n", "not JSON (line 3, column 1: not a value)"},
+      {" \n", "not JSON (line 2, column 1: not a value)"},
+  };
+  for (const Case& c : cases) {
+    const std::string json = "[" + std::string((std::size_t{1} << 16) - 2, ' ') + c.ends + "x]";
+    EXPECT_EQ(notJson(json), c.why) << c.why;
+  }
+  // The end of data after a line end is the end of that line.
+  std::string lines = "[";
+  for (int i = 0; i < 40000; ++i) lines += "\r\n";
+  EXPECT_EQ(notJson(lines), "not JSON (line 40000, column 1: not a value)");
+  EXPECT_EQ(notJson("[\r\n  1,\r"), "not JSON (line 2, column 5: not a value)");
+}
+
 TEST_F(JsonStopsTest, LongStringsAndNumbersCostNoMemoryAndHideNoStop) {
   // A string of 8 MiB, as a key and as a value, then a stop; a number of
   // 300 digits that no buffer keeps whole.
@@ -273,6 +298,18 @@ TEST_F(JsonStopsTest, LongStringsAndNumbersCostNoMemoryAndHideNoStop) {
                            "\", \"s\": [" + stop("0.5", "#ABCDEF") + ", {\"position\": 0." +
                            std::string(300, '1') + ", \"color\": \"#000000\"}]}";
   EXPECT_EQ(stopsOf(json), std::vector<std::string>{"0.500 ABCDEF"});
+}
+
+// A read that fails is no end of the data: nothing found counts, and the
+// reason is the read's. A process's own memory file opens as a regular file
+// where there is one, and its first read fails.
+TEST_F(JsonStopsTest, AFailedReadIsAProblemNotTheEnd) {
+  const json::Result result = json::read(u"/proc/self/mem");
+  if (result.problem == FileProblem::notFound) GTEST_SKIP() << "no /proc/self/mem here";
+  EXPECT_TRUE(result.readFailed);
+  EXPECT_EQ(result.problem, FileProblem::ioError);
+  EXPECT_EQ(test::shown(result.notJson), "");
+  EXPECT_EQ(result.stops.colorCount(), 0);
 }
 
 TEST_F(JsonStopsTest, AFileThatCannotBeOpenedIsAProblemNotAReason) {

@@ -1,5 +1,5 @@
-// Where lines end in a buffer of a file's bytes: NUL, LF and CR, found 16
-// or 64 bytes at a time. For LineFile, which alone reads the buffer.
+// Where lines end in a buffer of a file's bytes: NUL, LF and CR, found 64
+// bytes at a time. For LineFile, which alone reads the buffer.
 #pragma once
 
 #include <algorithm>
@@ -20,16 +20,6 @@ namespace tintgrove::lineEnds {
 inline constexpr std::size_t kStep = 16;
 using Bytes16 = unsigned char __attribute__((vector_size(kStep)));
 using Words16 = std::uint64_t __attribute__((vector_size(kStep)));
-
-// The 16 bytes from p as two words in the bytes' order, with the high bit
-// set of each byte below 14 (NUL, LF and CR among them) and every other bit
-// clear. One test flags all three; the few other control bytes it flags are
-// told apart by the caller.
-inline Words16 lowByteFlags(const unsigned char* p) {
-  Bytes16 bytes;
-  std::memcpy(&bytes, p, sizeof bytes);
-  return reinterpret_cast<Words16>(bytes < 14) & 0x8080808080808080u;
-}
 
 // The bytes below 14 among the 64 from p, as bit i for p[i].
 inline constexpr std::size_t kSpan = 64;
@@ -89,33 +79,14 @@ inline bool isCrLf(const unsigned char* p) {
 
 inline bool isTerminator(unsigned char byte) { return byte == 10 || byte == 13 || byte == 0; }
 
-// The flags of a word in the bytes' order: where the first flagged byte lies
-// in it, and the word without that flag.
-inline std::size_t firstFlagged(std::uint64_t flags) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return static_cast<unsigned>(std::countr_zero(flags)) / 8;
-  } else {
-    return static_cast<unsigned>(std::countl_zero(flags)) / 8;
-  }
-}
-inline std::uint64_t withoutFirst(std::uint64_t flags) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return flags & (flags - 1);
-  } else {
-    return flags & ~(std::uint64_t{1} << (63 - std::countl_zero(flags)));
-  }
-}
-
 // The first byte from p on that ends a line, which there must be before
-// the 16 readable bytes from it run out (a sentinel).
+// the kSpan readable bytes from it run out (a sentinel). A line of a
+// minified file runs on for megabytes: 64 bytes at a time.
 inline const unsigned char* findTerminator(const unsigned char* p) {
-  for (;; p += kStep) {
-    const Words16 flags = lowByteFlags(p);
-    for (std::size_t half = 0; half < 2; ++half) {
-      for (std::uint64_t left = flags[half]; left != 0; left = withoutFirst(left)) {
-        const unsigned char* const byte = p + 8 * half + firstFlagged(left);
-        if (isTerminator(*byte)) return byte;
-      }
+  for (;; p += kSpan) {
+    for (std::uint64_t flags = lowByteMask(p); flags != 0; flags &= flags - 1) {
+      const unsigned char* const byte = p + std::countr_zero(flags);
+      if (isTerminator(*byte)) return byte;
     }
   }
 }
