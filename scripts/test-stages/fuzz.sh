@@ -13,7 +13,7 @@ build=$root/build-fuzz
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DTINTGROVE_SANITIZE=ON -DTINTGROVE_FUZZ=ON \
   >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz_line_reader fuzz_conversion
+cmake --build "$build" -j"$(nproc)" --target fuzz_line_reader fuzz_conversion fuzz_format_readers
 rm -f "$build"/tests/fuzz/{crash,leak,timeout,oom,slow-unit}-*
 status=0
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

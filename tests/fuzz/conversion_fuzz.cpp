@@ -211,13 +211,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(srgbLines[i] == lines[i], "srgb: the default's header");
     } else if (i + 1 == srgbLines.size()) {
       check(srgbLines[i] == lines.back(), "srgb: the default's footer");
-    } else {
+    } else if (srgbLines[i].rfind("    [", 0) == 0) {
       check(std::regex_match(srgbLines[i], kLinearEntry), "srgb: entry of linear light");
+    } else {
+      // Between the maps of a file of several gradients.
+      const std::string& line = srgbLines[i];
+      check(conversion.mapCount > 1 &&
+                (line.empty() || line == "   }" || line == "   color_map {" ||
+                 line.rfind("#declare ", 0) == 0),
+            "srgb: only entries, or the lines between maps");
     }
   }
   const auto srgbEntries = static_cast<std::int64_t>(srgbLines.size()) - 8;
-  check(srgb.written.fitted ? srgbEntries == srgb.written.entries && srgbEntries <= 256
-                            : srgbEntries == srgb.colorCount,
+  check(srgb.mapCount > 1 ||
+            (srgb.written.fitted ? srgbEntries == srgb.written.entries && srgbEntries <= 256
+                                 : srgbEntries == srgb.colorCount),
         "srgb: fitted within the limit, or every stop");
   return 0;
 }

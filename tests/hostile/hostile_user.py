@@ -494,11 +494,18 @@ def held_at_close(folder, nth_close, sig, preexec=None, args=("g.json",)):
     it `sig` meanwhile, and gives the finished strace process."""
     tracer = subprocess.Popen(
         ["strace", "-f", "-o", "/dev/null", "-e", "trace=openat,close", "-e",
-         "inject=close:delay_exit=2000000:when=%d" % nth_close, PROGRAM] + list(args),
+         "inject=close:delay_exit=5000000:when=%d" % nth_close, PROGRAM] + list(args),
         cwd=folder.path, env=environment(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
         preexec_fn=preexec)
+    # The held close keeps its temporary name in the folder; an earlier
+    # include's name passes in a moment, though a loaded machine can let a
+    # poll see it: the name must still be there a little later.
     deadline = time.time() + 30
-    while not folder.left() and time.time() < deadline:
+    while time.time() < deadline:
+        if folder.left():
+            time.sleep(0.3)
+            if folder.left():
+                break
         time.sleep(0.01)
     program = program_in(folder)
     if program is not None and folder.left():
