@@ -13,6 +13,7 @@ test_packages=(
   dpkg-dev lintian shared-mime-info libglib2.0-bin      # the .deb: Depends, lint, MIME, gio
   wixl msitools                                         # the Windows installer
   strace                                                # the file calls the program makes
+  clang-format                                          # the layout of the sources
   locales libc-l10n                                     # a system reason in another language
 )
 

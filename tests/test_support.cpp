@@ -14,8 +14,7 @@ namespace tintgrove::test {
 
 ScratchFolder::ScratchFolder() {
   static std::atomic<unsigned> counter{0};
-  const auto stamp =
-      std::chrono::steady_clock::now().time_since_epoch().count();
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   for (;;) {
     std::ostringstream name;
     name << "tintgrove-test-" << stamp << "-" << counter++;
@@ -29,9 +28,7 @@ ScratchFolder::~ScratchFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-Text ScratchFolder::text(std::string_view name) const {
-  return pathText(file(name));
-}
+Text ScratchFolder::text(std::string_view name) const { return pathText(file(name)); }
 
 void writeBytes(const std::filesystem::path& file, std::string_view bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);

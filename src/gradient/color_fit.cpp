@@ -113,9 +113,9 @@ const LevelOfLinear& levelTable() {
 // A point the blend is checked at and an entry may stand on: a stop or a
 // point added between two.
 struct Point {
-  double x = 0.0;              // its position, a sharp edge's second side a hair later
-  std::int64_t stop = -1;      // the stop it is, or -1
-  double position = 0.0;       // what the include writes
+  double x = 0.0;                  // its position, a sharp edge's second side a hair later
+  std::int64_t stop = -1;          // the stop it is, or -1
+  double position = 0.0;           // what the include writes
   std::array<float, 4> levels{};   // the editor's blend here
   std::array<double, 4> values{};  // the entry's values here
 };
@@ -209,7 +209,8 @@ class PointWalk {
  private:
   static std::size_t added(const Stop& before, const Stop& stop, double step) {
     if (before.position == stop.position) return 0;
-    return static_cast<std::size_t>(std::max(0.0, std::ceil(largestChange(before, stop) / step) - 1));
+    return static_cast<std::size_t>(
+        std::max(0.0, std::ceil(largestChange(before, stop) / step) - 1));
   }
   void set(Point& point, const Stop& stop, std::int64_t index) const {
     point.stop = index;
@@ -259,16 +260,15 @@ class Fitter {
 
 // How far a line of entries (points, in order) strays from the editor's
 // blend at every point of `walk` `step` apart, at most, in levels.
-double strayOf(const std::vector<Point>& line, const PointWalk& walk, int channels,
-               double step) {
+double strayOf(const std::vector<Point>& line, const PointWalk& walk, int channels, double step) {
   double worst = 0.0;
   std::size_t e = 0;
   walk.walk(step, [&](const Point& point) {
     while (e + 2 < line.size() && line[e + 1].x <= point.x) ++e;
     const Point& left = line[e];
     const Point& right = line[std::min(e + 1, line.size() - 1)];
-    const double f = right.x > left.x ? std::clamp((point.x - left.x) / (right.x - left.x), 0.0, 1.0)
-                                      : 0.0;
+    const double f =
+        right.x > left.x ? std::clamp((point.x - left.x) / (right.x - left.x), 0.0, 1.0) : 0.0;
     for (int c = 0; c < channels; ++c) {
       const double value = left.values[c] + (right.values[c] - left.values[c]) * f;
       const double level = walk.linearLight(c) ? levelTable()(value) : value * 255.0;

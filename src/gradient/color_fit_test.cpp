@@ -44,15 +44,14 @@ double measuredDeviation(const std::vector<Stop>& stops, const std::vector<Entry
   double worst = 0.0;
   for (std::size_t k = 0; k + 1 < stops.size(); ++k) {
     for (int step = 0; step <= 16; ++step) {
-      const double x = stops[k].position +
-                       (stops[k + 1].position - stops[k].position) * step / 16.0;
+      const double x =
+          stops[k].position + (stops[k + 1].position - stops[k].position) * step / 16.0;
       for (int c = 0; c < channels; ++c) {
         const double want =
             lineAt(stops, x, [c](const Stop& stop) { return double{stop.levels[c]}; });
         const double value =
             lineAt(entries, x, [c](const Entry& entry) { return entry.values[c]; });
-        const double got =
-            space == Space::linearLight && c < 3 ? levelOf(value) : value * 255.0;
+        const double got = space == Space::linearLight && c < 3 ? levelOf(value) : value * 255.0;
         worst = std::max(worst, std::abs(got - want));
       }
     }
@@ -79,13 +78,12 @@ std::vector<Stop> randomStops(std::size_t count, unsigned seed, double roughness
 // values as the fitting's would be.
 std::vector<Entry> everyKth(const std::vector<Stop>& stops, std::size_t k, Space space) {
   std::vector<Entry> entries;
-  for (std::size_t i = 0; i < stops.size(); i = i + k < stops.size() || i + 1 == stops.size()
-                                                    ? i + k
-                                                    : stops.size() - 1) {
+  for (std::size_t i = 0; i < stops.size();
+       i = i + k < stops.size() || i + 1 == stops.size() ? i + k : stops.size() - 1) {
     Entry entry{static_cast<std::int64_t>(i), stops[i].position, {}};
     for (int c = 0; c < 4; ++c) {
       entry.values[c] = space == Space::linearLight && c < 3 ? linearOf(stops[i].levels[c])
-                                                              : stops[i].levels[c] / 255.0;
+                                                             : stops[i].levels[c] / 255.0;
     }
     entries.push_back(entry);
   }
@@ -116,16 +114,14 @@ TEST(ColorFitTest, EndsKeptLimitHeldDeviationBound) {
     for (const Space space : {Space::linearLight, Space::straight}) {
       for (const int channels : {3, 4}) {
         for (const std::int64_t limit : {2, 3, 17, 256}) {
-          const std::string label = std::string(input.name) + " limit " +
-                                    std::to_string(limit) + " channels " +
-                                    std::to_string(channels) +
+          const std::string label = std::string(input.name) + " limit " + std::to_string(limit) +
+                                    " channels " + std::to_string(channels) +
                                     (space == Space::straight ? " straight" : " linear");
           const Result result = fit(input.stops, channels, space, limit, 0.25);
           ASSERT_GE(result.entries.size(), 2u) << label;
           EXPECT_LE(static_cast<std::int64_t>(result.entries.size()), limit) << label;
           EXPECT_EQ(result.entries.front().stop, 0) << label;
-          EXPECT_EQ(result.entries.back().stop,
-                    static_cast<std::int64_t>(input.stops.size()) - 1)
+          EXPECT_EQ(result.entries.back().stop, static_cast<std::int64_t>(input.stops.size()) - 1)
               << label;
           for (std::size_t e = 1; e < result.entries.size(); ++e) {
             EXPECT_LE(result.entries[e - 1].position, result.entries[e].position) << label;

@@ -269,17 +269,15 @@ bool usualChannels(ByteView color, const HexCodeTable& table, const ChannelTexts
   return true;
 }
 
-bool usualChannels(TextView, const HexCodeTable&, const ChannelTexts&, Channels&) {
-  return false;
-}
+bool usualChannels(TextView, const HexCodeTable&, const ChannelTexts&, Channels&) { return false; }
 
 // Any other colour, code by code, the rare way: out of the entries' loop,
 // which then keeps its values in registers. The channel integers go to
 // `integers` where given.
 template <class View>
 [[gnu::noinline]] Channels otherChannels(View color, const HexCodeTable& table,
-                                         const ChannelTexts& texts,
-                                         ChannelText (&notFound)[3], Outcome& outcome,
+                                         const ChannelTexts& texts, ChannelText (&notFound)[3],
+                                         Outcome& outcome,
                                          std::array<float, 3>* integers = nullptr) {
   Text scratch;
   Channels channels;
@@ -349,8 +347,8 @@ void writeEntries(LineFile& file, const KeptTexts<Unit>& stops, const HexCodeTab
   const ChannelTexts& channelTexts = lineChannelTexts();
   using View = typename Prefix<Unit, 6>::View;
   ChannelText notFound[3];
-  std::conditional_t<std::is_same_v<Unit, unsigned char>, ByteEntries<M>, TextEntries<M>>
-      entries(file);
+  std::conditional_t<std::is_same_v<Unit, unsigned char>, ByteEntries<M>, TextEntries<M>> entries(
+      file);
   // Only the modes with a transmit look at the opacities.
   struct NoTransmits {
     explicit NoTransmits(const BlockList<double>&) {}
@@ -385,8 +383,7 @@ void writeEntries(LineFile& file, const KeptTexts<Unit>& stops, const HexCodeTab
         continue;
       }
     }
-    entries.write(positionText(ownPosition != nullptr ? ownPosition->view() : View()),
-                  channels);
+    entries.write(positionText(ownPosition != nullptr ? ownPosition->view() : View()), channels);
   }
   entries.finish();
 }
@@ -417,7 +414,9 @@ class FitLine<unsigned char> {
   void put(const BytePrefix<7>& position) {
     bytes_.insert(bytes_.end(), position.view().begin(), position.view().end());
   }
-  void writeTo(LineFile& file) const { file.writeLineBytes(ByteView(bytes_.data(), bytes_.size())); }
+  void writeTo(LineFile& file) const {
+    file.writeLineBytes(ByteView(bytes_.data(), bytes_.size()));
+  }
 
  private:
   std::vector<unsigned char> bytes_;
@@ -438,16 +437,16 @@ class FitLine<char16_t> {
 // A fitted value: six decimals keep a channel within 0.002 levels of 255.
 std::string fixedText(double value) {
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value + 0.0,
-                                    std::chars_format::fixed, 6);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value + 0.0, std::chars_format::fixed, 6);
   return std::string(buffer, result.ptr);
 }
 
 // The position of an entry added between two stops, where the fitting put it.
 std::string addedPositionText(double position) {
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, position + 0.0,
-                                    std::chars_format::general, 8);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, position + 0.0, std::chars_format::general, 8);
   return std::string(buffer, result.ptr);
 }
 
@@ -494,8 +493,8 @@ const LineLevels& lineLevels(bool srgb) {
     LineLevels levels{};
     const ChannelTexts& texts = lineChannelTexts();
     for (std::size_t k = 1; k < levels.size(); ++k) {
-      levels[k] = ofCodes ? static_cast<float>(k - 1)
-                          : static_cast<float>(numberOf(texts[k]) * 255.0);
+      levels[k] =
+          ofCodes ? static_cast<float>(k - 1) : static_cast<float>(numberOf(texts[k]) * 255.0);
     }
     return levels;
   };
@@ -557,7 +556,8 @@ class StopReader {
     Channels channels;
     if (usualChannels(color_, table_, lineChannelTexts(), channels)) {
       for (std::size_t c = 0; c < 3; ++c) {
-        stop.levels[c] = levels_[static_cast<std::size_t>(channels.rgb[c] - lineChannelTexts().data())];
+        stop.levels[c] =
+            levels_[static_cast<std::size_t>(channels.rgb[c] - lineChannelTexts().data())];
       }
     } else {
       std::array<float, 3> integers{};
@@ -722,8 +722,7 @@ void writeFittedEntries(LineFile& file, const KeptTexts<Unit>& kept, const HexCo
     return;
   }
   const colorFit::Result fitted = colorFit::fit(
-      stops, transmit ? 4 : 3,
-      mode.srgb ? colorFit::Space::linearLight : colorFit::Space::straight,
+      stops, transmit ? 4 : 3, mode.srgb ? colorFit::Space::linearLight : colorFit::Space::straight,
       std::max<std::int64_t>(mode.entryLimit, 2), mode.srgb ? kSrgbAim : 0.0);
   // The kept stops' texts, read in one more walk.
   StopReader<Unit> reader(kept, table, mode);
@@ -742,8 +741,7 @@ void writeFittedEntries(LineFile& file, const KeptTexts<Unit>& kept, const HexCo
       const StopTexts<Unit> own = reader.texts();
       FitLine<Unit> line;
       putEntry<M>(line, own.position,
-                  Channels{{&own.channels[0], &own.channels[1], &own.channels[2]},
-                           &own.transmit});
+                  Channels{{&own.channels[0], &own.channels[1], &own.channels[2]}, &own.transmit});
       line.writeTo(file);
     }
   }

@@ -15,7 +15,7 @@ namespace tintgrove::colorMap {
 struct Outcome {
   bool written = false;                     // the whole file is in place
   FileProblem problem = FileProblem::none;  // why not, when it is not
-  std::int64_t codesNotFound = 0;  // channel lookups that found no table line
+  std::int64_t codesNotFound = 0;           // channel lookups that found no table line
   // The first stop (1-based) with such a code, and its colour text.
   std::int64_t firstStopNotFound = 0;
   Text firstColorNotFound;

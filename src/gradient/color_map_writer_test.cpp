@@ -131,12 +131,15 @@ TEST_P(WriteTest, ColourModes) {
     const char* entries;
   };
   const Case cases[] = {
-      {{}, "    [0.000   rgb <0.998, 0.503, 0.004>]\r\n"
-           "    [1.000   rgb <0.998, 0.503, 0.004>]\r\n"},
-      {{.srgb = true}, "    [0.000   rgb <1.000000, 0.215861, 0.000000>]\r\n"
-                       "    [1.000   rgb <1.000000, 0.215861, 0.000000>]\r\n"},
-      {{.opacity = true}, "    [0.000   rgbt <0.998, 0.503, 0.004, 0.000>]\r\n"
-                          "    [1.000   rgbt <0.998, 0.503, 0.004, 0.750>]\r\n"},
+      {{},
+       "    [0.000   rgb <0.998, 0.503, 0.004>]\r\n"
+       "    [1.000   rgb <0.998, 0.503, 0.004>]\r\n"},
+      {{.srgb = true},
+       "    [0.000   rgb <1.000000, 0.215861, 0.000000>]\r\n"
+       "    [1.000   rgb <1.000000, 0.215861, 0.000000>]\r\n"},
+      {{.opacity = true},
+       "    [0.000   rgbt <0.998, 0.503, 0.004, 0.000>]\r\n"
+       "    [1.000   rgbt <0.998, 0.503, 0.004, 0.750>]\r\n"},
       {{.srgb = true, .opacity = true},
        "    [0.000   rgbt <1.000000, 0.215861, 0.000000, 0.000000>]\r\n"
        "    [1.000   rgbt <1.000000, 0.215861, 0.000000, 0.750000>]\r\n"},
@@ -145,8 +148,9 @@ TEST_P(WriteTest, ColourModes) {
        "    [0.000   rgb <1.000000, 0.215861, 0.000000>]\r\n"
        "    [1.000   rgb <1.000000, 0.215861, 0.000000>]\r\n"},
       // --fit changes nothing within the limit.
-      {{.fit = true}, "    [0.000   rgb <0.998, 0.503, 0.004>]\r\n"
-                      "    [1.000   rgb <0.998, 0.503, 0.004>]\r\n"},
+      {{.fit = true},
+       "    [0.000   rgb <0.998, 0.503, 0.004>]\r\n"
+       "    [1.000   rgb <0.998, 0.503, 0.004>]\r\n"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = write(c.mode);
@@ -265,8 +269,7 @@ TEST_P(WriteTest, SrgbEntriesFollowTheEditorsBlend) {
     EXPECT_GE(numbers[0], before) << line;
     before = numbers[0];
     const double code = numbers[0];
-    const double linear =
-        code <= 0.04045 ? code / 12.92 : std::pow((code + 0.055) / 1.055, 2.4);
+    const double linear = code <= 0.04045 ? code / 12.92 : std::pow((code + 0.055) / 1.055, 2.4);
     for (std::size_t c = 1; c < 4; ++c) EXPECT_NEAR(numbers[c], linear, 1e-6) << line;
   }
   // Room for three entries: one between the stops, the blend within what it
@@ -451,9 +454,13 @@ TEST_P(WriteTest, AHighCharacterAnywhereInAColourOfSix) {
 // they are, and a code made of them is found where the table has it, or
 // reads as no number.
 TEST_P(WriteTest, HighCharactersInPositionsAndCodes) {
-  table_ = test::tableOf("\xE9\r\n\x80" "A\r\nFF\r\n");
+  table_ = test::tableOf(
+      "\xE9\r\n\x80"
+      "A\r\nFF\r\n");
   position(u"\u00E9.\u00FF");
-  color(u"\u20AC" "AFF\u00E9");
+  color(
+      u"\u20AC"
+      "AFF\u00E9");
   position(u"1");
   color(u"\u00FF\u00FFxx\u00C0");
   if (GetParam() == Kept::asBytes) {
@@ -469,7 +476,8 @@ TEST_P(WriteTest, HighCharactersInPositionsAndCodes) {
   }
   const Outcome outcome = write();
   EXPECT_EQ(outcome.codesNotFound, 3);
-  EXPECT_NE(output().find("    [\xE9.\xFF" "00   rgb <0.008, 0.012, 0.004>]\r\n"
+  EXPECT_NE(output().find("    [\xE9.\xFF"
+                          "00   rgb <0.008, 0.012, 0.004>]\r\n"
                           "    [1.000   rgb <0.000, 0.000, 0.000>]\r\n"),
             std::string::npos)
       << output();

@@ -112,7 +112,8 @@ Rgba blendIn(BlendSpace space, const Rgba& a, const Rgba& b, double f) {
       return rgbOf({la.l + (lb.l - la.l) * f, la.a + (lb.a - la.a) * f, la.b + (lb.b - la.b) * f},
                    alpha);
     }
-    case BlendSpace::diverging: return divergingBlend(a, b, f);
+    case BlendSpace::diverging:
+      return divergingBlend(a, b, f);
     case BlendSpace::hsv: {
       double h0, s0, v0, h1, s1, v1;
       hsvOf(a, h0, s0, v0);

@@ -207,20 +207,19 @@ GradientSet read(std::string_view bytes) {
     double h1 = s.c1.c[0] / 360, s1 = s.c1.c[1], v1 = s.c1.c[2];
     if (!s.c0.hsv) hsvOf(c0, h0, s0, v0);
     if (!s.c1.hsv) hsvOf(c1, h1, s1, v1);
-    const bool throughHsv =
-        (hsv || s.c0.hsv || s.c1.hsv) && (h0 != h1 || s0 != s1 || v0 != v1);
+    const bool throughHsv = (hsv || s.c0.hsv || s.c1.hsv) && (h0 != h1 || s0 != s1 || v0 != v1);
     if (!throughHsv) {
       if (withStart) gradient.stops.push_back({at(s.z0), c0});
       gradient.stops.push_back({at(s.z1), c1});
       continue;
     }
     sampledAny = true;
-    addSampledBlend(gradient.stops, at(s.z0), at(s.z1),
-                    [&](double f) {
-                      return rgbFromHsv(h0 + (h1 - h0) * f, s0 + (s1 - s0) * f,
-                                        v0 + (v1 - v0) * f);
-                    },
-                    withStart);
+    addSampledBlend(
+        gradient.stops, at(s.z0), at(s.z1),
+        [&](double f) {
+          return rgbFromHsv(h0 + (h1 - h0) * f, s0 + (s1 - s0) * f, v0 + (v1 - v0) * f);
+        },
+        withStart);
   }
   orderStops(gradient.stops);
   set.gradients.push_back(std::move(gradient));

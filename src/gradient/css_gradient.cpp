@@ -46,8 +46,8 @@ struct Stop {
 bool stopArgument(std::string_view argument, std::vector<Stop>& stops) {
   argument = trim(argument);
   std::size_t end = 0;
-  if (const std::size_t open = argument.find('('); open != std::string_view::npos &&
-                                                    argument.find(' ') > open) {
+  if (const std::size_t open = argument.find('(');
+      open != std::string_view::npos && argument.find(' ') > open) {
     const std::size_t close = argument.find(')', open);
     if (close == std::string_view::npos) return false;
     end = close + 1;
@@ -109,8 +109,8 @@ NamedGradient gradientOf(std::string_view inside) {
     while (!stops[after].hasPosition) ++after;
     const double from = stops[i - 1].position, to = stops[after].position;
     for (std::size_t k = i; k < after; ++k) {
-      stops[k].position = from + (to - from) * static_cast<double>(k - i + 1) /
-                                     static_cast<double>(after - i + 1);
+      stops[k].position =
+          from + (to - from) * static_cast<double>(k - i + 1) / static_cast<double>(after - i + 1);
       stops[k].hasPosition = true;
     }
     i = after;

@@ -17,9 +17,7 @@ constexpr float kChannelScale = 0.0039f;
 
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-bool isSpace(char16_t c) {
-  return c == u' ' || (c >= u'\t' && c <= u'\r');
-}
+bool isSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
 // Digits with at most a sign in front.
 template <class View>
@@ -52,9 +50,7 @@ Prefix<Unit, 7> paddedPosition(typename Prefix<Unit, 7>::View position) {
 
 TextPrefix<7> positionText(TextView position) { return paddedPosition<char16_t>(position); }
 
-BytePrefix<7> positionText(ByteView position) {
-  return paddedPosition<unsigned char>(position);
-}
+BytePrefix<7> positionText(ByteView position) { return paddedPosition<unsigned char>(position); }
 
 float readPlainDecimal(TextView text) {
   std::size_t i = 0;
@@ -98,9 +94,8 @@ float readPlainDecimal(TextView text) {
     if (std::from_chars(first, last, wide).ec == std::errc()) {
       value = static_cast<float>(wide);
     } else {
-      value = number.find("e-") == std::string::npos
-                  ? std::numeric_limits<float>::infinity()
-                  : 0.0f;
+      value =
+          number.find("e-") == std::string::npos ? std::numeric_limits<float>::infinity() : 0.0f;
     }
   }
   return negative ? -value : value;
@@ -110,8 +105,7 @@ Text channelNumberText(float channelInteger) {
   // One rounding to single precision, then +0 so that -0 prints as 0.000.
   const float value = channelInteger * kChannelScale + 0.0f;
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer,
-                                    static_cast<double>(value),
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
                                     std::chars_format::fixed, 3);
   return Text(buffer, result.ptr);
 }
@@ -132,8 +126,8 @@ Text transmitText(double opacity) {
   // +0 so that 1 - 1 never prints as -0.000.
   const double transmit = 1.0 - opacity + 0.0;
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, transmit,
-                                    std::chars_format::fixed, 3);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, transmit, std::chars_format::fixed, 3);
   return Text(buffer, result.ptr);
 }
 

@@ -18,10 +18,9 @@ TEST(EntryTextTest, ChannelNumbersShowTheSinglePrecisionScale) {
     const char16_t* text;
   };
   const Case cases[] = {
-      {0, u"0.000"},   {1, u"0.004"},   {5, u"0.019"},   {35, u"0.137"},
-      {64, u"0.250"},  {65, u"0.253"},  {105, u"0.410"}, {128, u"0.499"},
-      {145, u"0.565"}, {175, u"0.683"}, {255, u"0.994"}, {256, u"0.998"},
-      {-1, u"-0.004"}, {-0.0f, u"0.000"}, {1000, u"3.900"},
+      {0, u"0.000"},   {1, u"0.004"},   {5, u"0.019"},   {35, u"0.137"},    {64, u"0.250"},
+      {65, u"0.253"},  {105, u"0.410"}, {128, u"0.499"}, {145, u"0.565"},   {175, u"0.683"},
+      {255, u"0.994"}, {256, u"0.998"}, {-1, u"-0.004"}, {-0.0f, u"0.000"}, {1000, u"3.900"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(channelNumberText(c.channelInteger), c.text) << c.channelInteger;
@@ -34,11 +33,24 @@ TEST(EntryTextTest, ReadsTheLongestPlainDecimalPrefix) {
     float value;
   };
   const Case cases[] = {
-      {u"37", 37},       {u"42 ? ", 42},   {u"3A ? ", 3},     {u"A5 ? ", 0},
-      {u" ? ", 0},       {u"  -7x", -7},   {u"+2.5e1z", 25},  {u"1e", 1},
-      {u"1e+", 1},       {u".5", 0.5f},    {u".", 0},         {u"-", 0},
-      {u"0x1A", 0},      {u"inf", 0},      {u"nan", 0},       {u"\t\n 9", 9},
-      {u"1e99", std::numeric_limits<float>::infinity()},  {u"1e-99", 0},
+      {u"37", 37},
+      {u"42 ? ", 42},
+      {u"3A ? ", 3},
+      {u"A5 ? ", 0},
+      {u" ? ", 0},
+      {u"  -7x", -7},
+      {u"+2.5e1z", 25},
+      {u"1e", 1},
+      {u"1e+", 1},
+      {u".5", 0.5f},
+      {u".", 0},
+      {u"-", 0},
+      {u"0x1A", 0},
+      {u"inf", 0},
+      {u"nan", 0},
+      {u"\t\n 9", 9},
+      {u"1e99", std::numeric_limits<float>::infinity()},
+      {u"1e-99", 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(readPlainDecimal(c.text), c.value) << test::shown(c.text);
@@ -51,15 +63,27 @@ TEST(EntryTextTest, PositionTexts) {
     const char16_t* out;
   };
   const Case cases[] = {
-      {u"0.25", u"0.25"},   {u"0.125", u"0.125"}, {u"0.33333", u"0.333"},
-      {u"0.5", u"0.500"},   {u"", u"00"},         {u"1", u"1.000"},
-      {u"0", u"0.000"},     {u"10", u"10.000"},   {u"1.", u"1.00"},
+      {u"0.25", u"0.25"},
+      {u"0.125", u"0.125"},
+      {u"0.33333", u"0.333"},
+      {u"0.5", u"0.500"},
+      {u"", u"00"},
+      {u"1", u"1.000"},
+      {u"0", u"0.000"},
+      {u"10", u"10.000"},
+      {u"1.", u"1.00"},
       {u"0.123456", u"0.123"},
       // Only a bare, optionally signed integer gets a fraction; other short
       // texts keep the plain padding, which POV-Ray still reads.
-      {u"-0", u"-0.000"},   {u"+1", u"+1.000"},   {u"-12", u"-12.000"},
-      {u"1e5", u"1e500"},   {u"-", u"-00"},       {u"+", u"+00"},
-      {u".5", u".500"},     {u"1e", u"1e00"},     {u"1234", u"1234"},
+      {u"-0", u"-0.000"},
+      {u"+1", u"+1.000"},
+      {u"-12", u"-12.000"},
+      {u"1e5", u"1e500"},
+      {u"-", u"-00"},
+      {u"+", u"+00"},
+      {u".5", u".500"},
+      {u"1e", u"1e00"},
+      {u"1234", u"1234"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(positionText(c.in).view(), c.out) << test::shown(c.in);
@@ -71,10 +95,10 @@ TEST(EntryTextTest, PositionTexts) {
 // (Only plain decimals: strtof also takes hexadecimal, inf and nan.)
 TEST(EntryTextTest, ReadsNumbersAsTheCLibraryDoes) {
   const char* const inputs[] = {
-      "7",     "\v7",     "\f7",         "\r7",          " \t\n\v\f\r-7", "\v",
-      "0.5",   ".5",      "5.",          "-.5e1",        "12e",           "1e+2x",
-      "1e39",  "-1e39",   "1e999",       "-1e999",       "1e-46",         "1e-999",
-      "3.4028234e38",     "3.4028236e38", "1.17549435e-38", "99",          "-0",
+      "7",     "\v7",    "\f7",   "\r7",    " \t\n\v\f\r-7", "\v",           "0.5",
+      ".5",    "5.",     "-.5e1", "12e",    "1e+2x",         "1e39",         "-1e39",
+      "1e999", "-1e999", "1e-46", "1e-999", "3.4028234e38",  "3.4028236e38", "1.17549435e-38",
+      "99",    "-0",
   };
   for (const char* input : inputs) {
     const std::string bytes = input;
@@ -94,10 +118,10 @@ TEST(EntryTextTest, OpacitiesAreWholeNumbers) {
   };
   const double no = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
-      {"1.000000", 1.0}, {"0.5", 0.5},  {"0", 0.0},     {"1", 1.0},     {"1e-1", 0.1},
-      {".5", 0.5},       {"-0.5", -0.5}, {"1.5", 1.5},  {"+0.5", no},   {"0.5x", no},
-      {"0,5", no},       {"", no},      {" 0.5", no},   {"\"0.5\"", no}, {"nan", no},
-      {"inf", no},       {"-inf", no},  {"0x1p-1", no}, {"1e999", no},
+      {"1.000000", 1.0}, {"0.5", 0.5},   {"0", 0.0},     {"1", 1.0},      {"1e-1", 0.1},
+      {".5", 0.5},       {"-0.5", -0.5}, {"1.5", 1.5},   {"+0.5", no},    {"0.5x", no},
+      {"0,5", no},       {"", no},       {" 0.5", no},   {"\"0.5\"", no}, {"nan", no},
+      {"inf", no},       {"-inf", no},   {"0x1p-1", no}, {"1e999", no},
   };
   for (const Case& c : cases) {
     const double read = readOpacity(c.text);
@@ -113,7 +137,7 @@ TEST(EntryTextTest, OpacitiesAreWholeNumbers) {
 
 TEST(EntryTextTest, TransmitIsOneMinusOpacityWithThreeDecimals) {
   const std::pair<double, const char16_t*> cases[] = {
-      {1.0, u"0.000"},   {0.0, u"1.000"},    {-0.0, u"1.000"},  {0.5, u"0.500"},
+      {1.0, u"0.000"},   {0.0, u"1.000"},      {-0.0, u"1.000"},   {0.5, u"0.500"},
       {0.25, u"0.750"},  {0.333333, u"0.667"}, {0.9996, u"0.000"}, {0.9994, u"0.001"},
       {0.001, u"0.999"}, {0.35, u"0.650"},
   };

@@ -18,8 +18,8 @@ std::string shown(const NamedGradient& gradient) {
   for (const ColorStop& stop : gradient.stops) {
     auto byte = [](double c) { return static_cast<int>(std::lround(c * 255)); };
     char entry[48];
-    std::snprintf(entry, sizeof entry, " %.3f #%02X%02X%02X%02X", stop.position,
-                  byte(stop.color.r), byte(stop.color.g), byte(stop.color.b), byte(stop.color.a));
+    std::snprintf(entry, sizeof entry, " %.3f #%02X%02X%02X%02X", stop.position, byte(stop.color.r),
+                  byte(stop.color.g), byte(stop.color.b), byte(stop.color.a));
     text += entry;
   }
   return text;
@@ -89,27 +89,32 @@ TEST(GgrReaderTest, CurvesAndHsvWithinHalfALevel) {
   };
   const Case cases[] = {
       // Curved with the middle at 0.25: t to the power ln 0.5 / ln 0.25 = 1/2.
-      {"0 0.25 1 0 0 0 1 1 1 1 1 1 0", [](double t) {
+      {"0 0.25 1 0 0 0 1 1 1 1 1 1 0",
+       [](double t) {
          const double f = std::sqrt(t);
          return Rgba{f, f, f, 1};
        }},
       // Sine, middle centred.
-      {"0 0.5 1 0 0 0 1 1 1 1 1 2 0", [](double t) {
+      {"0 0.5 1 0 0 0 1 1 1 1 1 2 0",
+       [](double t) {
          const double f = (std::sin(-std::numbers::pi / 2 + std::numbers::pi * t) + 1) / 2;
          return Rgba{f, f, f, 1};
        }},
       // Sphere increasing and decreasing.
-      {"0 0.5 1 0 0 0 1 1 1 1 1 3 0", [](double t) {
+      {"0 0.5 1 0 0 0 1 1 1 1 1 3 0",
+       [](double t) {
          const double f = std::sqrt(1 - (t - 1) * (t - 1));
          return Rgba{f, f, f, 1};
        }},
-      {"0 0.5 1 0 0 0 1 1 1 1 1 4 0", [](double t) {
+      {"0 0.5 1 0 0 0 1 1 1 1 1 4 0",
+       [](double t) {
          const double f = 1 - std::sqrt(1 - t * t);
          return Rgba{f, f, f, 1};
        }},
       // Red to blue through HSV counter-clockwise: yellow, green and cyan
       // on the way; clockwise: magenta.
-      {"0 0.5 1 1 0 0 1 0 0 1 1 0 1", [](double t) {
+      {"0 0.5 1 1 0 0 1 0 0 1 1 0 1",
+       [](double t) {
          const double h = t * 4;  // sextants from red, hue 0 to 240 degrees
          const double x = h - std::floor(h);
          if (h >= 4) return Rgba{0, 0, 1, 1};
@@ -119,7 +124,8 @@ TEST(GgrReaderTest, CurvesAndHsvWithinHalfALevel) {
          return Rgba{0, 1 - x, 1, 1};
        }},
       // Red to red counter-clockwise: the whole spectrum.
-      {"0 0.5 1 1 0 0 1 1 0 0 1 0 1", [](double t) {
+      {"0 0.5 1 1 0 0 1 1 0 0 1 0 1",
+       [](double t) {
          const double h = t * 6;
          const double x = h - std::floor(h);
          if (h < 1) return Rgba{1, x, 0, 1};
@@ -130,7 +136,8 @@ TEST(GgrReaderTest, CurvesAndHsvWithinHalfALevel) {
          if (h < 6) return Rgba{1, 0, 1 - x, 1};
          return Rgba{1, 0, 0, 1};
        }},
-      {"0 0.5 1 1 0 0 1 0 0 1 1 0 2", [](double t) {
+      {"0 0.5 1 1 0 0 1 0 0 1 1 0 2",
+       [](double t) {
          const double h = t * 2;  // hue 360 down to 240 degrees
          const double x = h - std::floor(h);
          if (h >= 2) return Rgba{0, 0, 1, 1};
@@ -153,8 +160,8 @@ TEST(GgrReaderTest, CurvesAndHsvWithinHalfALevel) {
       const double t = i / 1000.0;
       const Rgba got = between(stops, t);
       const Rgba want = c.expected(t);
-      worst = std::max({worst, std::fabs(got.r - want.r), std::fabs(got.g - want.g),
-                        std::fabs(got.b - want.b)});
+      worst = std::max(
+          {worst, std::fabs(got.r - want.r), std::fabs(got.g - want.g), std::fabs(got.b - want.b)});
     }
     EXPECT_LE(worst * 255, 0.5) << c.segment;
   }
@@ -194,7 +201,8 @@ TEST(CptReaderTest, SlicesInEachForm) {
       {"eight numbers a slice, a range brought to 0..1, B F N left out",
        "# a comment\n# COLOR_MODEL = RGB\n-10 0 0 0 0 255 255 255\n0 255 255 255 10 255 0 0\n"
        "B 0 0 0\nF 255 255 255\nN 128 128 128\n",
-       {": 0.000 #000000FF 0.500 #FFFFFFFF 1.000 #FF0000FF"}, u"read as GMT color table"},
+       {": 0.000 #000000FF 0.500 #FFFFFFFF 1.000 #FF0000FF"},
+       u"read as GMT color table"},
       {"slashes, names, greys, a hard step and a label",
        "0\t255/0/0\t1\t255/0/0\n1 blue 2 navy ; deep\n2 128 3 255 L\n",
        {": 0.000 #FF0000FF 0.333 #FF0000FF 0.333 #0000FFFF 0.667 #000080FF 0.667 #808080FF "
@@ -204,8 +212,10 @@ TEST(CptReaderTest, SlicesInEachForm) {
        "# COLOR_MODEL = +HSV\n0 0 1 1 1 120 1 1\n",
        {": 0.000 #FF0000FF 0.500 #FFFF00FF 1.000 #00FF00FF"},
        u"read as GMT color table (HSV sampled)"},
-      {"h-s-v in an RGB table", "0 240-1-1 1 240-1-1\n",
-       {": 0.000 #0000FFFF 1.000 #0000FFFF"}, u"read as GMT color table"},
+      {"h-s-v in an RGB table",
+       "0 240-1-1 1 240-1-1\n",
+       {": 0.000 #0000FFFF 1.000 #0000FFFF"},
+       u"read as GMT color table"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(cpt::looksLike(c.file)) << c.what;
@@ -217,8 +227,8 @@ TEST(CptReaderTest, SlicesInEachForm) {
   // yellow, red.
   const GradientSet rainbow = cpt::read("# COLOR_MODEL = hsv\n0 magenta 1 red\n");
   ASSERT_EQ(rainbow.gradients.size(), 1u);
-  const Rgba path[] = {{1, 0, 1, 1}, {0, 0, 1, 1}, {0, 1, 1, 1}, {0, 1, 0, 1}, {1, 1, 0, 1},
-                       {1, 0, 0, 1}};
+  const Rgba path[] = {{1, 0, 1, 1}, {0, 0, 1, 1}, {0, 1, 1, 1},
+                       {0, 1, 0, 1}, {1, 1, 0, 1}, {1, 0, 0, 1}};
   for (int i = 0; i <= 5; ++i) {
     const Rgba got = between(rainbow.gradients[0].stops, i / 5.0);
     EXPECT_NEAR(got.r, path[i].r, 1.0 / 255) << i;
@@ -289,7 +299,8 @@ TEST(SvgReaderTest, CutAnywhere) {
       EXPECT_LE(g.stops.size(), 2u) << cut;
     }
   }
-  EXPECT_EQ(shown(svg::read(file)), (std::vector<std::string>{"a: 0.000 #FF0000FF 1.000 #0000FFFF"}));
+  EXPECT_EQ(shown(svg::read(file)),
+            (std::vector<std::string>{"a: 0.000 #FF0000FF 1.000 #0000FFFF"}));
 }
 
 }  // namespace

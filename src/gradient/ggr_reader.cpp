@@ -30,7 +30,7 @@ std::vector<std::string_view> linesOf(std::string_view bytes) {
 struct Segment {
   double left = 0, middle = 0, right = 0;
   Rgba leftColor, rightColor;
-  int blend = 0;  // 0 linear, 1 curved, 2 sine, 3 sphere increasing, 4 decreasing, 5 step
+  int blend = 0;     // 0 linear, 1 curved, 2 sine, 3 sphere increasing, 4 decreasing, 5 step
   int coloring = 0;  // 0 RGB, 1 HSV counter-clockwise, 2 HSV clockwise
 };
 
@@ -56,8 +56,7 @@ bool segmentOf(std::string_view line, Segment& segment) {
   segment.rightColor = {values[7], values[8], values[9], values[10]};
   segment.blend = count > 11 ? static_cast<int>(values[11]) : 0;
   segment.coloring = count > 12 ? static_cast<int>(values[12]) : 0;
-  return segment.blend >= 0 && segment.blend <= 5 && segment.coloring >= 0 &&
-         segment.coloring <= 2;
+  return segment.blend >= 0 && segment.blend <= 5 && segment.coloring >= 0 && segment.coloring <= 2;
 }
 
 // How far along the blend is at `t` (0..1 across the segment), with the
@@ -74,7 +73,8 @@ double blendFactor(int blend, double t, double m) {
       if (t <= 0) return 0.0;
       return std::exp(-std::numbers::ln2 * std::log(t) / std::log(m));
     }
-    case 2: return (std::sin(-std::numbers::pi / 2 + std::numbers::pi * linear(t)) + 1) / 2;
+    case 2:
+      return (std::sin(-std::numbers::pi / 2 + std::numbers::pi * linear(t)) + 1) / 2;
     case 3: {
       const double f = linear(t) - 1;
       return std::sqrt(std::max(0.0, 1 - f * f));
@@ -83,8 +83,10 @@ double blendFactor(int blend, double t, double m) {
       const double f = linear(t);
       return 1 - std::sqrt(std::max(0.0, 1 - f * f));
     }
-    case 5: return t >= m ? 1.0 : 0.0;
-    default: return linear(t);
+    case 5:
+      return t >= m ? 1.0 : 0.0;
+    default:
+      return linear(t);
   }
 }
 
@@ -157,7 +159,8 @@ GradientSet read(std::string_view bytes) {
     const double m = width > kEpsilon ? std::clamp((s.middle - s.left) / width, 0.0, 1.0) : 0.5;
     // The left end where it differs from the last one's right end (a hard
     // step), or is the first.
-    const bool withStart = gradient.stops.empty() || !(gradient.stops.back().color == s.leftColor) ||
+    const bool withStart = gradient.stops.empty() ||
+                           !(gradient.stops.back().color == s.leftColor) ||
                            std::fabs(gradient.stops.back().position - s.left) > kEpsilon;
     if (s.blend == 0 && s.coloring == 0) {
       // A straight line each side of the middle: its three points exactly.
@@ -174,8 +177,9 @@ GradientSet read(std::string_view bytes) {
       gradient.stops.push_back({s.right, s.rightColor});
     } else {
       sampled = true;
-      addSampledBlend(gradient.stops, s.left, s.right,
-                      [&](double t) { return colorAt(s, blendFactor(s.blend, t, m)); }, withStart);
+      addSampledBlend(
+          gradient.stops, s.left, s.right,
+          [&](double t) { return colorAt(s, blendFactor(s.blend, t, m)); }, withStart);
     }
   }
   orderStops(gradient.stops);

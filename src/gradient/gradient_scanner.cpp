@@ -33,13 +33,12 @@ bool LineScan<Unit, kOpacity>::isPosition(const Unit* head, std::size_t length) 
 template <class Unit, bool kOpacity>
 bool LineScan<Unit, kOpacity>::isColor(const Unit* head, std::size_t length) {
   static constexpr Unit kKey[] = {'"', 'c', 'o', 'l', 'o', 'r', '"', ':'};
-  return length > kHash && head[kHash] == '#' &&
-         std::equal(kKey, kKey + 8, head + kColorKeyStart);
+  return length > kHash && head[kHash] == '#' && std::equal(kKey, kKey + 8, head + kColorKeyStart);
 }
 
 template <class Unit, bool kOpacity>
 std::size_t LineScan<Unit, kOpacity>::valueEndWith(std::span<const Unit> part, std::size_t start,
-                                         std::size_t before) {
+                                                   std::size_t before) {
   // The value ends at its last character that cannot follow a number,
   // wherever on the line that is.
   for (std::size_t k = part.size(); k-- > 0 && start + k >= kValueStart;) {
@@ -50,7 +49,7 @@ std::size_t LineScan<Unit, kOpacity>::valueEndWith(std::span<const Unit> part, s
 
 template <class Unit, bool kOpacity>
 void LineScan<Unit, kOpacity>::keep(const Unit* head, std::size_t length, bool position,
-                          std::size_t valueEnd, KeptTexts<Unit>& kept) {
+                                    std::size_t valueEnd, KeptTexts<Unit>& kept) {
   using View = typename Prefix<Unit, 5>::View;
   if (position) {
     kept.positions.emplace_back(View(head + kValueStart, std::min<std::size_t>(valueEnd, 5)));
@@ -70,8 +69,8 @@ bool LineScan<Unit, kOpacity>::isOpacity(const Unit* head, std::size_t length) {
 }
 
 template <class Unit, bool kOpacity>
-std::size_t LineScan<Unit, kOpacity>::opacityEndWith(std::span<const Unit> part,
-                                                     std::size_t start, std::size_t before) {
+std::size_t LineScan<Unit, kOpacity>::opacityEndWith(std::span<const Unit> part, std::size_t start,
+                                                     std::size_t before) {
   for (std::size_t k = part.size(); k-- > 0 && start + k >= kHash;) {
     if (!trailsAValue(part[k])) return start + k + 1;
   }
@@ -137,7 +136,7 @@ void LineScan<Unit, kOpacity>::scanLine(std::span<const Unit> line, KeptTexts<Un
 
 template <class Unit, bool kOpacity>
 void LineScan<Unit, kOpacity>::keepKeyLine(std::span<const Unit> line, bool position,
-                                 KeptTexts<Unit>& kept) {
+                                           KeptTexts<Unit>& kept) {
   if (line.size() >= kHeadSize) [[likely]] {
     // The usual key line holds the kept texts whole: each is copied as a
     // block of fixed size, as keep() would take it. Of a position's value

@@ -60,8 +60,8 @@ class LineScan {
   // A colour line: the key "color" and a "#" where its value's starts. A
   // "#" there under another key ("value", "data", "colors") is no colour.
   static bool isColor(const Unit* head, std::size_t length);
-  static void keep(const Unit* head, std::size_t length, bool position,
-                   std::size_t valueEnd, KeptTexts<Unit>& kept);
+  static void keep(const Unit* head, std::size_t length, bool position, std::size_t valueEnd,
+                   KeptTexts<Unit>& kept);
   // scanLine's work on a line that is a key, inlined in the line walk.
   static inline void keepKeyLine(std::span<const Unit> line, bool position, KeptTexts<Unit>& kept);
   // Where a position's value ends, once `part`, starting at column `start`,
@@ -78,10 +78,10 @@ class LineScan {
 
   static constexpr std::size_t kKeptHead = kOpacity ? kOpacityEnd : kHeadSize;
 
-  std::size_t length_ = 0;     // characters so far
-  Unit head_[kKeptHead];       // the first of them, up to kKeptHead
-  std::size_t valueEnd_ = 0;   // the value's length without what may follow it
-  std::size_t opacityEnd_ = 0; // where an opacity's value ends
+  std::size_t length_ = 0;      // characters so far
+  Unit head_[kKeptHead];        // the first of them, up to kKeptHead
+  std::size_t valueEnd_ = 0;    // the value's length without what may follow it
+  std::size_t opacityEnd_ = 0;  // where an opacity's value ends
 };
 
 extern template class LineScan<char16_t>;

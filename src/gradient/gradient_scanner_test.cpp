@@ -52,9 +52,7 @@ Scanned scanLineAs(std::span<const Unit> line, std::size_t cut) {
   return scanned(kept);
 }
 
-Scanned scanLine(TextView line, std::size_t cut) {
-  return scanLineAs<char16_t>(line, cut);
-}
+Scanned scanLine(TextView line, std::size_t cut) { return scanLineAs<char16_t>(line, cut); }
 
 // A line given whole, as characters or as bytes.
 template <class Unit>
@@ -165,7 +163,10 @@ TEST(GradientScannerTest, BytesFromTheHighHalfAreKeptAsTheyAre) {
       {"    \"color\":\xA0\xA3#123456\",", {}, {u"123456"}},
       {"    \"color\"\xA0 \xA3#123456\",", {}, {}},
       {"    \"colo\xF2\": \"#123456\",", {}, {}},
-      {"    \"color\": \"\xA3" "123456\",", {}, {}},
+      {"    \"color\": \"\xA3"
+       "123456\",",
+       {},
+       {}},
   };
   for (const Case& c : cases) {
     const std::vector<unsigned char> bytes(c.bytes.begin(), c.bytes.end());
@@ -218,9 +219,8 @@ TEST(GradientScannerTest, LinesAcrossRefillsAreScannedWhole) {
   test::ScratchFolder folder;
   const std::string terminators[] = {"\r\n", "\n", "\r", std::string(1, '\0')};
   for (const std::string& end : terminators) {
-    const std::string stops = "    \"position\": 0.25," + end +
-                              "    \"color\": \"#1A2B3C\"," + end + "    }," + end +
-                              "    \"position\": 1" + end +
+    const std::string stops = "    \"position\": 0.25," + end + "    \"color\": \"#1A2B3C\"," +
+                              end + "    }," + end + "    \"position\": 1" + end +
                               "    \"color\": \"#FFFFFF\"" + end;
     for (std::size_t filler = 4096 - stops.size(); filler < 4096; ++filler) {
       test::writeBytes(folder.file("g.json"), std::string(filler, 'x') + end + stops);
@@ -358,8 +358,9 @@ std::string shownOpacities(const Stops& stops) {
 // colours come out the same either way.
 TEST(GradientScannerTest, OpacitiesOnlyWhenAskedFor) {
   test::ScratchFolder folder;
-  const std::string stop = "    {\r\n    \"position\": 0.25,\r\n    \"color\": \"#1A2B3C\",\r\n"
-                           "    \"opacity\": 0.5\r\n    },\r\n";
+  const std::string stop =
+      "    {\r\n    \"position\": 0.25,\r\n    \"color\": \"#1A2B3C\",\r\n"
+      "    \"opacity\": 0.5\r\n    },\r\n";
   test::writeBytes(folder.file("g.json"),
                    "{\r\n    \"stops\": [\r\n" + stop + stop +
                        "    {\r\n    \"position\": 1,\r\n    \"color\": \"#FFFFFF\"\r\n    }\r\n"
@@ -376,13 +377,13 @@ TEST(GradientScannerTest, OpacitiesOnlyWhenAskedFor) {
 // Opacity lines cut by a refill, at each of their bytes, are read whole.
 TEST(GradientScannerTest, OpacityLinesAcrossRefillsAreScannedWhole) {
   test::ScratchFolder folder;
-  const std::string stops = "    \"color\": \"#1A2B3C\",\r\n    \"opacity\": 0.125,\r\n"
-                            "    \"color\": \"#FFFFFF\",\r\n    \"opacity\": 0.75\r\n";
+  const std::string stops =
+      "    \"color\": \"#1A2B3C\",\r\n    \"opacity\": 0.125,\r\n"
+      "    \"color\": \"#FFFFFF\",\r\n    \"opacity\": 0.75\r\n";
   for (std::size_t filler = 4096 - stops.size(); filler < 4096; ++filler) {
     test::writeBytes(folder.file("g.json"), std::string(filler, 'x') + "\r\n" + stops);
     const gradient::Result result = gradient::scan(folder.text("g.json"), true);
-    EXPECT_EQ(shownOpacities(result.stops), "0.125 0.75")
-        << "filler " << filler;
+    EXPECT_EQ(shownOpacities(result.stops), "0.125 0.75") << "filler " << filler;
   }
 }
 

@@ -30,8 +30,7 @@ void keepStops(const NamedGradient& gradient, KeptTexts<Unit>& kept) {
     const double rounded = std::round(stop.position * 1000) / 1000;
     const auto written =
         std::to_chars(text, text + sizeof text, rounded, std::chars_format::fixed, 6);
-    const std::size_t size =
-        std::min<std::size_t>(static_cast<std::size_t>(written.ptr - text), 5);
+    const std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(written.ptr - text), 5);
     Unit position[5];
     std::copy_n(text, size, position);
     Unit color[6];
@@ -115,12 +114,18 @@ Rgba rgbFromHsv(double h, double s, double v, double a) {
   const double f = sector - std::floor(sector);
   const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
   switch (i) {
-    case 0: return {v, t, p, a};
-    case 1: return {q, v, p, a};
-    case 2: return {p, v, t, a};
-    case 3: return {p, q, v, a};
-    case 4: return {t, p, v, a};
-    default: return {v, p, q, a};
+    case 0:
+      return {v, t, p, a};
+    case 1:
+      return {q, v, p, a};
+    case 2:
+      return {p, v, t, a};
+    case 3:
+      return {p, q, v, a};
+    case 4:
+      return {t, p, v, a};
+    default:
+      return {v, p, q, a};
   }
 }
 

@@ -35,14 +35,10 @@ class HexCodeTable {
     }
     return lineOfAnyCode(code);
   }
-  // The same for the usual code alone, two characters given as their codes:
-  // where both are ASCII, the line that holds the code by itself; otherwise
-  // 0, where lineOf may still find one.
-  std::int16_t lineOfAsciiPair(unsigned char first, unsigned char second) const {
-    return (first | second) < 128 ? lineOfKnownAsciiPair(first, second) : std::int16_t{0};
-  }
-  // The same where the caller has seen that both are ASCII, for many codes
-  // tested at once.
+  // The usual code alone, two ASCII characters given as their codes (the
+  // caller has seen that both are ASCII, for many codes tested at once): the
+  // line that holds the code by itself, or 0, where lineOf may still find
+  // one.
   std::int16_t lineOfKnownAsciiPair(unsigned char first, unsigned char second) const {
     return exact_.pair[first * 128u + second];
   }

@@ -20,10 +20,17 @@ TEST(HexCodeTableTest, StandardTableGivesLineNumbers) {
     std::int64_t line;
   };
   const Case cases[] = {
-      {u"00", 1},   {u"80", 129}, {u"FF", 256}, {u"AB", 172},
+      {u"00", 1},
+      {u"80", 129},
+      {u"FF", 256},
+      {u"AB", 172},
       // No exact line: the same code in another case.
-      {u"ff", 256}, {u"aB", 172},
-      {u"G1", 0},   {u"", 0},     {u"F", 0},    {u"FFF", 0},
+      {u"ff", 256},
+      {u"aB", 172},
+      {u"G1", 0},
+      {u"", 0},
+      {u"F", 0},
+      {u"FFF", 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(table.lineOf(c.code), c.line) << test::shown(c.code);
@@ -40,15 +47,19 @@ TEST(HexCodeTableTest, MatchingRules) {
     std::int64_t line;
   };
   const Case cases[] = {
-      {u"AA", 5},        // the highest line wins
+      {u"AA", 5},  // the highest line wins
       {u"BB", 2},
-      {u"CC", 0},        // a tab is not trimmed
-      {u"", 4},          // an empty line matches the empty code
+      {u"CC", 0},  // a tab is not trimmed
+      {u"", 4},    // an empty line matches the empty code
       {u"D", 6},
-      {u"EE", 0},        // past line 256
+      {u"EE", 0},  // past line 256
       {u"--", 256},
       // No exact line: the highest that matches in another ASCII case.
-      {u"aa", 5}, {u"bB", 2}, {u"d", 6}, {u"cc", 0}, {u"ee", 0},
+      {u"aa", 5},
+      {u"bB", 2},
+      {u"d", 6},
+      {u"cc", 0},
+      {u"ee", 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(table.lineOf(c.code), c.line) << test::shown(c.code);
@@ -144,9 +155,8 @@ TEST(HexCodeTableTest, OtherCaseMeansAsciiLettersOnly) {
     std::int64_t line;
   };
   const Case cases[] = {
-      {u"GZ", 1}, {u"gZ", 1}, {u"q", 4},     {u"@[", 2},
-      {u"`[", 0}, {u"@{", 0}, {u"`{", 0},    {u"\x7F", 3},
-      {u"\x7F\x7F", 5},       {u"\x5F", 0},
+      {u"GZ", 1}, {u"gZ", 1}, {u"q", 4},    {u"@[", 2},       {u"`[", 0},
+      {u"@{", 0}, {u"`{", 0}, {u"\x7F", 3}, {u"\x7F\x7F", 5}, {u"\x5F", 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(table.lineOf(c.code), c.line) << test::shown(c.code);

@@ -155,7 +155,7 @@ class TreeBuilder {
   }
 
   Value root_;
-  std::vector<Value> open_;  // containers being filled, innermost last
+  std::vector<Value> open_;             // containers being filled, innermost last
   std::vector<std::string_view> keys_;  // the key each was opened under
   std::string_view key_;
   std::size_t values_ = 0;
@@ -228,8 +228,8 @@ bool colorOfObject(const Value& v, Raw& out, int depth) {
     }
   }
   double c[4] = {0, 0, 0, alpha};
-  const bool short3 = number(member(v, "r"), c[0]) && number(member(v, "g"), c[1]) &&
-                      number(member(v, "b"), c[2]);
+  const bool short3 =
+      number(member(v, "r"), c[0]) && number(member(v, "g"), c[1]) && number(member(v, "b"), c[2]);
   if (short3 || (number(member(v, "red"), c[0]) && number(member(v, "green"), c[1]) &&
                  number(member(v, "blue"), c[2]))) {
     return numericColor(c, true, out);
@@ -275,8 +275,8 @@ struct Pending {
   Raw color;
 };
 
-constexpr const char* kColorKeys[] = {"color", "colour", "c",     "stop-color", "stopColor",
-                                      "value", "$value", "hex",   "rgb",        "rgba"};
+constexpr const char* kColorKeys[] = {"color", "colour", "c",   "stop-color", "stopColor",
+                                      "value", "$value", "hex", "rgb",        "rgba"};
 constexpr const char* kPositionKeys[] = {"position", "offset", "pos",     "location", "stop",
                                          "t",        "at",     "percent", "ratio",    "point"};
 
@@ -443,8 +443,8 @@ NamedGradient finish(std::vector<Pending> pending, Text name, Notes& notes, bool
     while (!pending[after].hasPosition) ++after;
     const double from = pending[before].position, to = pending[after].position;
     for (std::size_t k = i; k < after; ++k) {
-      pending[k].position =
-          from + (to - from) * static_cast<double>(k - before) / static_cast<double>(after - before);
+      pending[k].position = from + (to - from) * static_cast<double>(k - before) /
+                                       static_cast<double>(after - before);
       pending[k].hasPosition = true;
     }
     i = after;
@@ -470,17 +470,18 @@ bool gradientWord(const std::string& lower) {
 // Keys that name no gradient of their own: the name comes from further up.
 bool genericKey(const std::string& lower) {
   static const std::set<std::string> kKeys = {
-      "stops",  "colors",    "colours",  "color",      "colour",   "value",     "$value",
-      "values", "gradient",  "gradients", "data",      "k",        "g",         "points",
-      "rgbpoints", "colorscale", "colormap", "color_map", "items", "elements", "steps",
-      "ramp",   "color_ramp", "scale",   "list",       "entries",  "stop",      "colorstops",
-      "color_stops", "colorStops", "background", "background-image", "fill", "paint"};
+      "stops",      "colors",           "colours",   "color",      "colour",      "value",
+      "$value",     "values",           "gradient",  "gradients",  "data",        "k",
+      "g",          "points",           "rgbpoints", "colorscale", "colormap",    "color_map",
+      "items",      "elements",         "steps",     "ramp",       "color_ramp",  "scale",
+      "list",       "entries",          "stop",      "colorstops", "color_stops", "colorStops",
+      "background", "background-image", "fill",      "paint"};
   return kKeys.count(lower) > 0;
 }
 
 struct Context {
-  Text hint;        // the name a gradient found here takes
-  std::string key;  // the member's key, in lower case
+  Text hint;                 // the name a gradient found here takes
+  std::string key;           // the member's key, in lower case
   bool gradientish = false;  // something above says its colours are a gradient
   bool ownWord = false;      // its own key, or its object's type, says so
   bool linearLight = false;
@@ -535,7 +536,6 @@ class Walker {
   }
 
  private:
-
   void walkString(std::string_view text, const Context& context) {
     if (text.find("gradient(") != std::string_view::npos) {
       std::vector<NamedGradient> layers = css::gradients(text);
@@ -655,8 +655,9 @@ class Walker {
         std::vector<ColorStop> stops;
         for (std::size_t i = 0; i + 1 < pending.size(); ++i) {
           const Rgba a = pending[i].color.color, b = pending[i + 1].color.color;
-          addSampledBlend(stops, pending[i].position, pending[i + 1].position,
-                          [&](double f) { return blendIn(context.space, a, b, f); }, i == 0);
+          addSampledBlend(
+              stops, pending[i].position, pending[i + 1].position,
+              [&](double f) { return blendIn(context.space, a, b, f); }, i == 0);
         }
         pending.clear();
         for (const ColorStop& stop : stops) {

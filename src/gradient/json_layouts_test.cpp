@@ -22,8 +22,8 @@ std::string shown(const NamedGradient& gradient) {
   for (const ColorStop& stop : gradient.stops) {
     auto byte = [](double c) { return static_cast<int>(std::lround(c * 255)); };
     char entry[48];
-    std::snprintf(entry, sizeof entry, " %.3f #%02X%02X%02X%02X", stop.position,
-                  byte(stop.color.r), byte(stop.color.g), byte(stop.color.b), byte(stop.color.a));
+    std::snprintf(entry, sizeof entry, " %.3f #%02X%02X%02X%02X", stop.position, byte(stop.color.r),
+                  byte(stop.color.g), byte(stop.color.b), byte(stop.color.a));
     text += entry;
   }
   return text;
@@ -70,34 +70,40 @@ TEST(JsonLayoutsTest, ReadsEachShapeOfAGradient) {
       {"pos and r,g,b objects in 0..255, with alpha",
        R"j({"ramp": [{"pos": 0, "color": {"r": 255, "g": 0, "b": 0, "a": 0.5}},
                     {"pos": 1, "color": {"r": 0, "g": 0, "b": 255}}]})j",
-       {"ramp: 0.000 #FF000080 1.000 #0000FFFF"}, u"read as JSON"},
+       {"ramp: 0.000 #FF000080 1.000 #0000FFFF"},
+       u"read as JSON"},
       {"r,g,b objects in 0..1",
        R"j({"stops": [{"position": 0, "color": {"r": 1, "g": 0.5, "b": 0}},
                      {"position": 1, "color": {"r": 0, "g": 0, "b": 1}}]})j",
-       {"stops: 0.000 #FF8000FF 1.000 #0000FFFF"}, u"read as JSON"},
+       {"stops: 0.000 #FF8000FF 1.000 #0000FFFF"},
+       u"read as JSON"},
       {"design tokens: $value, colorSpace and components, hex",
        R"j({"brand": {"sunrise": {"$type": "gradient", "$value": [
              {"color": {"colorSpace": "srgb", "components": [1, 0.5, 0], "alpha": 1}, "position": 0},
              {"color": {"$value": "#00f"}, "position": 0.5},
              {"color": {"hex": "00ff00"}, "position": 1}]}}})j",
-       {"sunrise: 0.000 #FF8000FF 0.500 #0000FFFF 1.000 #00FF00FF"}, u"read as JSON"},
+       {"sunrise: 0.000 #FF8000FF 0.500 #0000FFFF 1.000 #00FF00FF"},
+       u"read as JSON"},
       {"a list of colours under a gradient's key spreads evenly",
        R"j({"gradients": {"fire": ["#000", "#f00", "#ff0"]}})j",
        {"fire: 0.000 #000000FF 0.500 #FF0000FF 1.000 #FFFF00FF"},
        u"read as JSON (colors spread evenly)"},
       {"a colour scale of pairs",
        R"j({"colorscale": [[0, "rgb(0,0,131)"], [0.5, "#3c3cff"], [1, "darkred"]]})j",
-       {"colorscale: 0.000 #000083FF 0.500 #3C3CFFFF 1.000 #8B0000FF"}, u"read as JSON"},
+       {"colorscale: 0.000 #000083FF 0.500 #3C3CFFFF 1.000 #8B0000FF"},
+       u"read as JSON"},
       {"an interpolate expression over its own range",
        R"j({"heat": ["interpolate", ["linear"], ["zoom"], 10, "blue", 15, "white", 20, "red"]})j",
        {"heat: 0.000 #0000FFFF 0.500 #FFFFFFFF 1.000 #FF0000FF"},
        u"read as JSON (interpolate expression)"},
       {"RGBPoints over a data range",
        R"j([{"Name": "Cool", "RGBPoints": [-2, 0, 0, 1, 2, 1, 0, 0]}])j",
-       {"Cool: 0.000 #0000FFFF 1.000 #FF0000FF"}, u"read as JSON (RGBPoints)"},
+       {"Cool: 0.000 #0000FFFF 1.000 #FF0000FF"},
+       u"read as JSON (RGBPoints)"},
       {"an animation gradient with its opacity stops",
        R"j({"g": {"p": 2, "k": {"a": 0, "k": [0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 1, 0]}}})j",
-       {"g: 0.000 #FF0000FF 1.000 #0000FF00"}, u"read as JSON (animation gradient)"},
+       {"g: 0.000 #FF0000FF 1.000 #0000FF00"},
+       u"read as JSON (animation gradient)"},
       {"a CSS gradient, each layer its own",
        R"j({"hero": "linear-gradient(to right, #f00, #00f 80%), radial-gradient(#fff 10%, #000)"})j",
        {"hero: 0.000 #FF0000FF 0.800 #0000FFFF", "hero: 0.100 #FFFFFFFF 1.000 #000000FF"},
@@ -105,14 +111,17 @@ TEST(JsonLayoutsTest, ReadsEachShapeOfAGradient) {
       {"a colour ramp in linear light",
        R"j({"color_ramp": {"elements": [{"position": 0, "color": [0.5029, 0.5029, 0.5029, 1]},
                                        {"position": 1, "color": [1, 0, 0, 1]}]}})j",
-       {"color_ramp: 0.000 #BCBCBCFF 1.000 #FF0000FF"}, u"read as JSON (linear light)"},
+       {"color_ramp: 0.000 #BCBCBCFF 1.000 #FF0000FF"},
+       u"read as JSON (linear light)"},
       {"a stop without a position between two: filled in",
        R"j({"stops": [{"position": 0, "color": "#000"}, {"color": "#888"},
                      {"position": 1, "color": "#fff"}]})j",
-       {"stops: 0.000 #000000FF 0.500 #888888FF 1.000 #FFFFFFFF"}, u"read as JSON"},
+       {"stops: 0.000 #000000FF 0.500 #888888FF 1.000 #FFFFFFFF"},
+       u"read as JSON"},
       {"stops out of order are put in order",
        R"j({"stops": [{"position": 1, "color": "#fff"}, {"position": 0, "color": "#000"}]})j",
-       {"stops: 0.000 #000000FF 1.000 #FFFFFFFF"}, u"read as JSON"},
+       {"stops: 0.000 #000000FF 1.000 #FFFFFFFF"},
+       u"read as JSON"},
   };
   for (const LayoutCase& c : cases) {
     const GradientSet set = json::readLayouts(c.json, u"file");
@@ -245,9 +254,9 @@ TEST(CssGradientTest, StyleSheetRulesNameTheirGradients) {
 // Thinned to a limit: the stops that lie on the line between their
 // neighbours go first, a hard step's two never.
 TEST(ThinStopsTest, TheLeastMissedGoFirst) {
-  std::vector<ColorStop> stops = {{0, {0, 0, 0, 1}},     {0.25, {0.25, 0.25, 0.25, 1}},
+  std::vector<ColorStop> stops = {{0, {0, 0, 0, 1}},         {0.25, {0.25, 0.25, 0.25, 1}},
                                   {0.5, {0.6, 0.6, 0.6, 1}}, {0.5, {0, 0, 1, 1}},
-                                  {0.75, {0, 0, 0.5, 1}},  {1, {0, 0, 0, 1}}};
+                                  {0.75, {0, 0, 0.5, 1}},    {1, {0, 0, 0, 1}}};
   std::vector<ColorStop> thinned = stops;
   thinStops(thinned, 5);
   EXPECT_EQ(thinned.size(), 5u);
@@ -271,8 +280,8 @@ TEST(MapIdentifiersTest, NamedMadeIdentifiersAndUnique) {
   gradients[4].name = u"color_map";
   gradients[5].name = u"Warm_Flame";
   EXPECT_EQ(mapIdentifiers(gradients, u"sun set"),
-            (std::vector<Text>{u"Warm_Flame", u"Warm_Flame_2", u"sun_set_3", u"_1st",
-                               u"_color_map", u"Warm_Flame_3"}));
+            (std::vector<Text>{u"Warm_Flame", u"Warm_Flame_2", u"sun_set_3", u"_1st", u"_color_map",
+                               u"Warm_Flame_3"}));
 }
 
 }  // namespace

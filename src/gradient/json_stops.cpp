@@ -172,7 +172,7 @@ class Source {
     std::size_t lines = 0;
     std::size_t lineStart = 0;  // offset where the line after them starts
     std::size_t previousLineStart = 0;
-    std::size_t lastEnd = 0;  // offset of the last of them
+    std::size_t lastEnd = 0;                             // offset of the last of them
     std::size_t afterCr = static_cast<std::size_t>(-1);  // offset right after the last CR
   };
 
@@ -211,7 +211,7 @@ class Source {
   unsigned char* data_ = nullptr;  // the chunk, at the buffer's start
   unsigned char* end_ = nullptr;
   unsigned char* readEnd_ = nullptr;  // past the bytes waiting behind the chunk
-  unsigned char held_ = 0;  // the first of them, where the NUL of ours is
+  unsigned char held_ = 0;            // the first of them, where the NUL of ours is
   const unsigned char* began_ = nullptr;
   std::size_t base_ = 0;  // the file offset of data_
   bool ended_ = false;
@@ -252,7 +252,8 @@ class Input {
   RAPIDJSON_FORCEINLINE Ch Take() {
     const Ch c = Peek();
     // The end of the data is never passed.
-    if (c != '\0') [[likely]] ++p_;
+    if (c != '\0') [[likely]]
+      ++p_;
     return c;
   }
   std::size_t Tell() const { return source_->offsetOf(p_); }
@@ -274,7 +275,8 @@ class Input {
   RAPIDJSON_FORCEINLINE void skipBlanks() {
     for (;;) {
       const unsigned char c = *p_;
-      if (c > ' ') [[likely]] return;  // minified JSON has no blanks at all
+      if (c > ' ') [[likely]]
+        return;  // minified JSON has no blanks at all
       if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
         ++p_;
         continue;
@@ -298,9 +300,9 @@ class Input {
     for (;; p += 16) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
-      const __m128i stops = _mm_or_si128(
-          low, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
-                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+      const __m128i stops =
+          _mm_or_si128(low, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
       if (const int mask = _mm_movemask_epi8(stops); mask != 0) {
         p += std::countr_zero(static_cast<unsigned>(mask));
         break;
@@ -410,7 +412,7 @@ double numberOf(std::string_view text) {
   // The usual number, plain with at most 15 digits: its digits as an integer
   // and the power of ten are both exact doubles, and one division rounds
   // as reading the text does.
-  static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+  static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   std::uint64_t digits = 0;
   std::size_t count = 0;
@@ -438,8 +440,8 @@ double numberOf(std::string_view text) {
   if (text.empty() || stop != end) return std::numeric_limits<double>::quiet_NaN();
   if (ec == std::errc::result_out_of_range) {
     // Too small in size is zero; too large is no number for us.
-    const bool tiny = text.find("e-") != std::string_view::npos ||
-                      text.find("E-") != std::string_view::npos;
+    const bool tiny =
+        text.find("e-") != std::string_view::npos || text.find("E-") != std::string_view::npos;
     if (!tiny) return std::numeric_limits<double>::quiet_NaN();
     return text.front() == '-' ? -0.0 : 0.0;
   }
@@ -477,7 +479,8 @@ bool positionText(std::string_view number, char (&kept)[5], std::uint8_t& size) 
   // At most 1e9 in size, the text fits well.
   char text[32];
   const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
-  size = static_cast<std::uint8_t>(std::min<std::size_t>(static_cast<std::size_t>(written.ptr - text), 5));
+  size = static_cast<std::uint8_t>(
+      std::min<std::size_t>(static_cast<std::size_t>(written.ptr - text), 5));
   std::memcpy(kept, text, size);
   return true;
 }
@@ -665,22 +668,38 @@ void Collector<Unit>::order() {
 std::u16string_view reason(rapidjson::ParseErrorCode code) {
   using namespace rapidjson;
   switch (code) {
-    case kParseErrorDocumentEmpty: return u"no value";
-    case kParseErrorDocumentRootNotSingular: return u"more after the end";
-    case kParseErrorValueInvalid: return u"not a value";
-    case kParseErrorObjectMissName: return u"missing member name";
-    case kParseErrorObjectMissColon: return u"missing colon";
-    case kParseErrorObjectMissCommaOrCurlyBracket: return u"missing comma or }";
-    case kParseErrorArrayMissCommaOrSquareBracket: return u"missing comma or ]";
-    case kParseErrorStringUnicodeEscapeInvalidHex: return u"bad \\u escape";
-    case kParseErrorStringUnicodeSurrogateInvalid: return u"bad surrogate pair";
-    case kParseErrorStringEscapeInvalid: return u"bad escape";
-    case kParseErrorStringMissQuotationMark: return u"string not closed";
-    case kParseErrorStringInvalidEncoding: return u"bad encoding";
-    case kParseErrorNumberTooBig: return u"number too big";
-    case kParseErrorNumberMissFraction: return u"missing digits after the point";
-    case kParseErrorNumberMissExponent: return u"missing exponent";
-    default: return u"syntax error";
+    case kParseErrorDocumentEmpty:
+      return u"no value";
+    case kParseErrorDocumentRootNotSingular:
+      return u"more after the end";
+    case kParseErrorValueInvalid:
+      return u"not a value";
+    case kParseErrorObjectMissName:
+      return u"missing member name";
+    case kParseErrorObjectMissColon:
+      return u"missing colon";
+    case kParseErrorObjectMissCommaOrCurlyBracket:
+      return u"missing comma or }";
+    case kParseErrorArrayMissCommaOrSquareBracket:
+      return u"missing comma or ]";
+    case kParseErrorStringUnicodeEscapeInvalidHex:
+      return u"bad \\u escape";
+    case kParseErrorStringUnicodeSurrogateInvalid:
+      return u"bad surrogate pair";
+    case kParseErrorStringEscapeInvalid:
+      return u"bad escape";
+    case kParseErrorStringMissQuotationMark:
+      return u"string not closed";
+    case kParseErrorStringInvalidEncoding:
+      return u"bad encoding";
+    case kParseErrorNumberTooBig:
+      return u"number too big";
+    case kParseErrorNumberMissFraction:
+      return u"missing digits after the point";
+    case kParseErrorNumberMissExponent:
+      return u"missing exponent";
+    default:
+      return u"syntax error";
   }
 }
 
@@ -695,8 +714,7 @@ void parse(Source& source, KeptTexts<Unit>& kept, Result& result) {
   // nothing; its recursion goes as deep as the collector lets it.
   constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
   Allocator allocator;
-  rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, Allocator> reader(&allocator,
-                                                                                  256);
+  rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, Allocator> reader(&allocator, 256);
   const rapidjson::ParseResult parsed = reader.Parse<kFlags>(input, collector);
   if (parsed) {
     collector.order();

@@ -62,10 +62,21 @@ TEST_F(JsonStopsTest, PositionsAreWrittenWithSixDecimalsThenCutToFive) {
     const char* number;
     const char* kept;
   } cases[] = {
-      {"0.25", "0.250"},      {"2.5e-1", "0.250"},   {"0.250000", "0.250"}, {"1", "1.000"},
-      {"1E0", "1.000"},       {"5e-1", "0.500"},     {"0.5", "0.500"},      {"-0", "-0.00"},
-      {"-0.75", "-0.75"},     {"12.5", "12.50"},     {"1e9", "10000"},      {"-1e9", "-1000"},
-      {"0.0000004", "0.000"}, {"0.9999996", "1.000"}, {"1e-400", "0.000"},
+      {"0.25", "0.250"},
+      {"2.5e-1", "0.250"},
+      {"0.250000", "0.250"},
+      {"1", "1.000"},
+      {"1E0", "1.000"},
+      {"5e-1", "0.500"},
+      {"0.5", "0.500"},
+      {"-0", "-0.00"},
+      {"-0.75", "-0.75"},
+      {"12.5", "12.50"},
+      {"1e9", "10000"},
+      {"-1e9", "-1000"},
+      {"0.0000004", "0.000"},
+      {"0.9999996", "1.000"},
+      {"1e-400", "0.000"},
       // Seven decimals round as the exact double does: 0.1234565 is just below.
       {"0.1234565", "0.123"},
   };
@@ -109,9 +120,11 @@ TEST_F(JsonStopsTest, ObjectsWithoutAReadablePositionOrColourAreNoStops) {
 
 TEST_F(JsonStopsTest, StopsAtAnyDepthInTheOrderTheyStart) {
   const std::string json = R"({"a": {"b": [[)" + stop("0.1", "#111111") + R"(]]},
-    "c": {"position": 0.2, "inner": )" + stop("0.3", "#333333") +
+    "c": {"position": 0.2, "inner": )" +
+                           stop("0.3", "#333333") +
                            R"(, "color": "#22222280", "opacity": 0.5},
-    "d": [)" + stop("0.4", "#444444") + R"(, 7, "x"],
+    "d": [)" + stop("0.4", "#444444") +
+                           R"(, 7, "x"],
     "e": {"color": "#5555aa", "col\u006fr": "#666666", "position": 1, "opacity": "o"}})";
   const json::Result result = read(json);
   EXPECT_EQ(pairs(result.stops),
@@ -160,7 +173,8 @@ TEST_F(JsonStopsTest, NotJsonTellsWhyAndWhere) {
       {"[\"abc", "not JSON (line 1, column 6: string not closed)"},
       {"[1] [2]", "not JSON (line 1, column 5: more after the end)"},
       {"\xEF\xBB\xBF{\"a\":}", "not JSON (line 1, column 6: not a value)"},
-      {"[\r\n" + stop("0.5", "#000000") + "\r\n", "not JSON (line 2, column 35: missing comma or ])"},
+      {"[\r\n" + stop("0.5", "#000000") + "\r\n",
+       "not JSON (line 2, column 35: missing comma or ])"},
       // The gradient editor's own layout, broken: nothing of it counts.
       {"{\"stops\": [" + stop("0.5", "#000000") + ",", "not JSON (line 1, column 47: not a value)"},
       // RapidJSON's own limit, for all numbers
@@ -198,9 +212,9 @@ TEST_F(JsonStopsTest, NestingIsBounded) {
   // As deep as allowed: valid, no stops, no complaint; a stop at the bottom
   // counts.
   EXPECT_EQ(stopsOf(std::string(depth, '[') + std::string(depth, ']')), std::vector<std::string>{});
-  EXPECT_EQ(stopsOf(std::string(depth - 1, '[') + stop("0.5", "#010203") +
-                    std::string(depth - 1, ']')),
-            std::vector<std::string>{"0.500 010203"});
+  EXPECT_EQ(
+      stopsOf(std::string(depth - 1, '[') + stop("0.5", "#010203") + std::string(depth - 1, ']')),
+      std::vector<std::string>{"0.500 010203"});
   // One more, and far more: refused before the parser's recursion gets deep.
   EXPECT_EQ(notJson(std::string(depth + 1, '[') + std::string(depth + 1, ']')),
             "nested more than 1000 levels deep (line 1, column 1001)");
@@ -224,8 +238,7 @@ TEST_F(JsonStopsTest, ANulIsNoBlank) {
       {inArray(stop("0.5", "#ABCDEF")) + "\0"s, "not JSON (line 1, column 37: more after the end)"},
       {inArray(stop("0.5", "#ABCDEF")) + "\n\0\n"s,
        "not JSON (line 2, column 1: more after the end)"},
-      {"[{\"position\":0.5,\"color\":\"#ABC\0DEF\"}]"s,
-       "not JSON (line 1, column 31: bad escape)"},
+      {"[{\"position\":0.5,\"color\":\"#ABC\0DEF\"}]"s, "not JSON (line 1, column 31: bad escape)"},
   };
   for (const Case& c : cases) {
     const json::Result result = read(c.bytes);

@@ -18,8 +18,8 @@ Text declaredName(TextView baseName) {
   name.reserve(baseName.size() + 1);
   for (std::size_t i = 0; i < baseName.size(); ++i) {
     const char16_t c = baseName[i];
-    const bool keep = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-                      isDigit(c) || c == u'_';
+    const bool keep =
+        (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isDigit(c) || c == u'_';
     name.push_back(keep ? c : u'_');
     // A character outside the Basic Multilingual Plane is one character,
     // though it takes two units.

@@ -13,17 +13,26 @@ TEST(PovNamesTest, DeclaredNamesAreValidIdentifiers) {
     const char16_t* name;
   };
   const Case cases[] = {
-      {u"sunset", u"sunset"},  {u"sunset-2 v.1", u"sunset_2_v_1"},
-      {u"2tone", u"_2tone"},   {u"red", u"_red"},
-      {u"", u"_"},             {u"caf\u00E9", u"caf_"},
-      {u"Red", u"Red"},        {u"pi", u"_pi"},
-      {u"x", u"_x"},           {u"_ok_9", u"_ok_9"},
+      {u"sunset", u"sunset"},
+      {u"sunset-2 v.1", u"sunset_2_v_1"},
+      {u"2tone", u"_2tone"},
+      {u"red", u"_red"},
+      {u"", u"_"},
+      {u"caf\u00E9", u"caf_"},
+      {u"Red", u"Red"},
+      {u"pi", u"_pi"},
+      {u"x", u"_x"},
+      {u"_ok_9", u"_ok_9"},
       // Reserved once mended.
-      {u"color map", u"_color_map"}, {u"color-map", u"_color_map"},
+      {u"color map", u"_color_map"},
+      {u"color-map", u"_color_map"},
       // A character outside the Basic Multilingual Plane is one character.
-      {u"a\U0001F600b", u"a_b"},  {u"\U0001F305", u"_"},
+      {u"a\U0001F600b", u"a_b"},
+      {u"\U0001F305", u"_"},
       // A lone surrogate is one character too.
-      {u"a\xD83D" u"b", u"a_b"},
+      {u"a\xD83D"
+       u"b",
+       u"a_b"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(declaredName(c.baseName), c.name) << test::shown(c.baseName);
@@ -57,8 +66,7 @@ TEST(PovNamesTest, KeepsExactlyLettersDigitsAndUnderscore) {
 TEST(PovNamesTest, CommentTextHasNoControlCharacters) {
   for (char16_t c = 0; c < 0x100; ++c) {
     const bool control = c < 0x20 || c == 0x7F;
-    EXPECT_EQ(commentText(Text{u'a', c, u'b'}), (Text{u'a', control ? u'_' : c, u'b'}))
-        << int(c);
+    EXPECT_EQ(commentText(Text{u'a', c, u'b'}), (Text{u'a', control ? u'_' : c, u'b'})) << int(c);
   }
   EXPECT_EQ(commentText(u"x\r\n#debug \"hi\"\n"), u"x__#debug \"hi\"_");
   EXPECT_EQ(commentText(u"\U0001F305 caf\u00E9"), u"\U0001F305 caf\u00E9");

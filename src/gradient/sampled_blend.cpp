@@ -14,8 +14,8 @@ constexpr double kTolerance = 0.45 / 255;
 constexpr double kNarrowest = 1.0 / 2048;
 
 double channelGap(const Rgba& a, const Rgba& b) {
-  return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b),
-                   std::fabs(a.a - b.a)});
+  return std::max(
+      {std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b), std::fabs(a.a - b.a)});
 }
 
 Rgba mix(const Rgba& a, const Rgba& b, double f) {

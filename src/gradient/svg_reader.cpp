@@ -58,14 +58,22 @@ std::string decoded(std::string_view value) {
       continue;
     }
     const std::string_view entity = value.substr(i + 1, end - i - 1);
-    if (entity == "amp") out += '&';
-    else if (entity == "lt") out += '<';
-    else if (entity == "gt") out += '>';
-    else if (entity == "quot") out += '"';
-    else if (entity == "apos") out += '\'';
-    else if (entity == "#37" || entity == "#x25") out += '%';
-    else if (entity == "#35" || entity == "#x23") out += '#';
-    else out.append(value.substr(i, end - i + 1));
+    if (entity == "amp")
+      out += '&';
+    else if (entity == "lt")
+      out += '<';
+    else if (entity == "gt")
+      out += '>';
+    else if (entity == "quot")
+      out += '"';
+    else if (entity == "apos")
+      out += '\'';
+    else if (entity == "#37" || entity == "#x25")
+      out += '%';
+    else if (entity == "#35" || entity == "#x23")
+      out += '#';
+    else
+      out.append(value.substr(i, end - i + 1));
     i = end;
   }
   return out;
@@ -235,9 +243,8 @@ GradientSet read(std::string_view bytes) {
   std::vector<std::vector<ColorStop>> resolved;
   for (const Gradient& g : gradients) {
     const Gradient* source = &g;
-    for (std::size_t hops = 0; source->stops.empty() && !source->href.empty() &&
-                               hops < gradients.size();
-         ++hops) {
+    for (std::size_t hops = 0;
+         source->stops.empty() && !source->href.empty() && hops < gradients.size(); ++hops) {
       const auto found = byId.find(source->href);
       if (found == byId.end()) break;
       source = &gradients[found->second];

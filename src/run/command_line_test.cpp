@@ -40,7 +40,8 @@ TEST(CommandLineTest, ArgumentsSayWhatToDo) {
   };
   for (const Case& c : cases) {
     const Invocation invocation = parseCommandLine(c.arguments);
-    const std::string shown = c.arguments.empty() ? "(none)" : std::string(c.arguments[0].begin(), c.arguments[0].end());
+    const std::string shown =
+        c.arguments.empty() ? "(none)" : std::string(c.arguments[0].begin(), c.arguments[0].end());
     EXPECT_EQ(invocation.action, c.action) << shown;
     EXPECT_EQ(invocation.desktop, c.desktop) << shown;
     EXPECT_EQ(invocation.files, c.files) << shown;

@@ -128,12 +128,12 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
   } else if (includeFile.sameAs(table.identity)) {
     c.written.problem = FileProblem::isTheTable;
   } else if (maps.size() > 1) {
-    c.written = colorMap::writeMaps(c.names.includePath, c.names.baseName, maps,
-                                    table.load.table, mode);
+    c.written =
+        colorMap::writeMaps(c.names.includePath, c.names.baseName, maps, table.load.table, mode);
   } else {
-    c.written = colorMap::write(c.names.includePath, c.names.baseName,
-                                maps.empty() ? scanned.stops : maps.front().stops,
-                                table.load.table, mode);
+    c.written =
+        colorMap::write(c.names.includePath, c.names.baseName,
+                        maps.empty() ? scanned.stops : maps.front().stops, table.load.table, mode);
   }
   return c;
 }

@@ -24,15 +24,15 @@ struct Conversion {
   FileProblem tableProblem = FileProblem::none;
   bool tableReadFailed = false;  // opened, but a read failed
   bool tableOpenFailed = false;  // the open itself failed
-  Text tableSearched;  // where hex-bin.txt was looked for, when not found
+  Text tableSearched;            // where hex-bin.txt was looked for, when not found
   FileProblem gradientProblem = FileProblem::none;
   bool gradientReadFailed = false;
   bool gradientOpenFailed = false;
   std::int64_t colorCount = 0;
   std::int64_t positionCount = 0;  // differs from colorCount only by fixed columns
-  ColorMode colorMode;  // as the include writes its colours
-  bool readAsJson = false;  // the stops came from reading the file as JSON
-  Text notJson;             // why the JSON reading found none, where it can tell
+  ColorMode colorMode;             // as the include writes its colours
+  bool readAsJson = false;         // the stops came from reading the file as JSON
+  Text notJson;                    // why the JSON reading found none, where it can tell
   // Read otherwise (another layout or format): what it was read as, and
   // how many color_maps the include declares (more than one: one per
   // gradient) and the most colours of one.

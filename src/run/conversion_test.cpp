@@ -21,9 +21,7 @@ const char kSunset[] =
 
 class ConversionRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    test::writeBytes(folder_.file("hex-bin.txt"), test::standardTable());
-  }
+  void SetUp() override { test::writeBytes(folder_.file("hex-bin.txt"), test::standardTable()); }
   // Runs once with the dialog answering `answer`; the one notice it showed.
   Text runWith(const Text& answer) {
     FakeDialogs dialogs(answer);
@@ -77,8 +75,7 @@ TEST_F(ConversionRunTest, ConvertsAndSummarises) {
             summary({u"sunset.inc created ", u"2 colors in gradient"}));
   EXPECT_EQ(exitCode_, 0);
   const std::string inc = test::readBytes(folder_.file("sunset.inc"));
-  EXPECT_NE(inc.find("    [1.000   rgb <0.998, 0.503, 0.004>]\r\n   }\r\n"),
-            std::string::npos);
+  EXPECT_NE(inc.find("    [1.000   rgb <0.998, 0.503, 0.004>]\r\n   }\r\n"), std::string::npos);
   // Every file was released at the end.
   LineFile table = LineFile::openForReading(folder_.text("hex-bin.txt"));
   EXPECT_TRUE(table.isOpen());
@@ -149,10 +146,14 @@ TEST_F(ConversionRunTest, SummaryLinesForWhatWentWrong) {
                 u"0 positions but 1 colors; stops paired in file order"}),
        0},
       // A code in another case is found: nothing to report.
-      {"lower.json", summary({u"lower.inc created ", u"1 colors in gradient",
-                              u"0 positions but 1 colors; stops paired in file order"}), 0},
-      {"most.json", summary({u"most.inc created ", u"256 colors in gradient",
-                             u"0 positions but 256 colors; stops paired in file order"}), 0},
+      {"lower.json",
+       summary({u"lower.inc created ", u"1 colors in gradient",
+                u"0 positions but 1 colors; stops paired in file order"}),
+       0},
+      {"most.json",
+       summary({u"most.inc created ", u"256 colors in gradient",
+                u"0 positions but 256 colors; stops paired in file order"}),
+       0},
       {"many.json",
        summary({u"many.inc created ", u"257 colors in gradient",
                 u"0 positions but 257 colors; stops paired in file order",
@@ -164,15 +165,17 @@ TEST_F(ConversionRunTest, SummaryLinesForWhatWentWrong) {
        1},
       // A failed write shows no warnings about what it would have held.
       {"bad taken.json",
-       summary({u"bad taken.inc not created ", u"1 colors in gradient",
-                (u"cannot write " + folder_.text("bad taken.inc") + u": not a regular file").c_str()}),
+       summary(
+           {u"bad taken.inc not created ", u"1 colors in gradient",
+            (u"cannot write " + folder_.text("bad taken.inc") + u": not a regular file").c_str()}),
        1},
       {"sunset-2 v.1.json",
-       summary({u"sunset-2 v.1.inc created ", u"2 colors in gradient",
-                u"declared as sunset_2_v_1"}),
+       summary(
+           {u"sunset-2 v.1.inc created ", u"2 colors in gradient", u"declared as sunset_2_v_1"}),
        0},
-      {"a.js", summary({u"a.inc not created ", u"0 colors in gradient",
-                        (u"cannot open " + folder_.text("a.js") + u": not found").c_str()}),
+      {"a.js",
+       summary({u"a.inc not created ", u"0 colors in gradient",
+                (u"cannot open " + folder_.text("a.js") + u": not found").c_str()}),
        1},
   };
   for (const Case& c : cases) {
@@ -202,9 +205,7 @@ TEST_F(ConversionRunTest, JsonInAnyLayoutWhereTheColumnsFindNoColour) {
     int exitCode;
   };
   const Case cases[] = {
-      {"two.json",
-       summary({u"two.inc created ", u"2 colors in gradient", u"read as JSON"}),
-       0},
+      {"two.json", summary({u"two.inc created ", u"2 colors in gradient", u"read as JSON"}), 0},
       {"bad.json",
        summary({u"bad.inc not created ", u"0 colors in gradient",
                 u"no color stops found in bad.json: not JSON (line 3, column 3: missing comma "
@@ -216,7 +217,8 @@ TEST_F(ConversionRunTest, JsonInAnyLayoutWhereTheColumnsFindNoColour) {
        1},
       {"one.json",
        summary({u"one.inc created ", u"1 colors in gradient",
-                u"0 positions but 1 colors; stops paired in file order"}), 0},
+                u"0 positions but 1 colors; stops paired in file order"}),
+       0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(runWith(folder_.text(c.file)), c.expected) << c.file;
@@ -308,10 +310,10 @@ TEST_F(ConversionRunTest, TheLoadedTableIsNeverTheGradient) {
   std::filesystem::create_hard_link(folder_.file("hex-bin.txt"), folder_.file("linked.json"));
   for (const char* chosen : {"hex-bin.txt", "linked.json"}) {
     const Text base = chosen[0] == 'h' ? u"hex-bin" : u"linked";
-    EXPECT_EQ(runWith(folder_.text(chosen)),
-              summary({(base + u".inc not created ").c_str(), u"0 colors in gradient",
-                       (u"cannot open " + folder_.text(chosen) +
-                        u": same file as hex-bin.txt").c_str()}))
+    EXPECT_EQ(
+        runWith(folder_.text(chosen)),
+        summary({(base + u".inc not created ").c_str(), u"0 colors in gradient",
+                 (u"cannot open " + folder_.text(chosen) + u": same file as hex-bin.txt").c_str()}))
         << chosen;
     EXPECT_EQ(exitCode_, 1);
   }
@@ -334,11 +336,12 @@ TEST_F(ConversionRunTest, TheLoadedTableIsNeverTheGradient) {
 TEST_F(ConversionRunTest, ATableThatCannotBeReadIsStillNoGradient) {
   std::filesystem::remove(folder_.file("hex-bin.txt"));
   std::filesystem::create_directory(folder_.file("hex-bin.txt"));
-  EXPECT_EQ(runWith(folder_.text("hex-bin.txt")),
-            summary({u"hex-bin.inc not created ", u"0 colors in gradient",
-                     (u"cannot open " + folder_.text("hex-bin.txt") +
-                      u": same file as hex-bin.txt").c_str(),
-                     u"cannot open hex-bin.txt: not a regular file"}));
+  EXPECT_EQ(
+      runWith(folder_.text("hex-bin.txt")),
+      summary(
+          {u"hex-bin.inc not created ", u"0 colors in gradient",
+           (u"cannot open " + folder_.text("hex-bin.txt") + u": same file as hex-bin.txt").c_str(),
+           u"cannot open hex-bin.txt: not a regular file"}));
   EXPECT_EQ(exitCode_, 1);
 }
 
@@ -406,9 +409,7 @@ TEST_F(ConversionRunTest, ANoticeThatCannotBeShownEndsWithExitCodeOne) {
     dialogs.noticeReachesUser = c.shown;
     EXPECT_EQ(askAndConvert(dialogs, here_), c.exitCode) << c.name;
     EXPECT_EQ(dialogs.notices.size(), 1u) << c.name;
-    EXPECT_EQ(std::filesystem::exists(folder_.file("sunset.inc")),
-              c.includeWritten)
-        << c.name;
+    EXPECT_EQ(std::filesystem::exists(folder_.file("sunset.inc")), c.includeWritten) << c.name;
   }
 }
 
@@ -418,8 +419,9 @@ TEST_F(ConversionRunTest, FilesAreConvertedInOrderWithoutAsking) {
   test::writeBytes(folder_.file("sunset.json"), kSunset);
   const std::vector<Text> files = {folder_.text("sunset.json"), folder_.text("missing.json")};
   const Text sunset = summary({u"sunset.inc created ", u"2 colors in gradient"});
-  const Text missing = summary({u"missing.inc not created ", u"0 colors in gradient",
-                                (u"cannot open " + folder_.text("missing.json") + u": not found").c_str()});
+  const Text missing =
+      summary({u"missing.inc not created ", u"0 colors in gradient",
+               (u"cannot open " + folder_.text("missing.json") + u": not found").c_str()});
 
   FakeDialogs each(u"not asked");
   EXPECT_EQ(convertFiles(each, files, false, here_), 1);
@@ -531,13 +533,13 @@ TEST_F(ConversionRunTest, TheTableIsLookedForInEachFolderInTurn) {
   EXPECT_EQ(noticeFor("sunset.json"),
             summary({u"sunset.inc not created ", u"2 colors in gradient",
                      (u"cannot open hex-bin.txt: not found in the working folder, " +
-                      folders.other[0] + u", " + folders.other[1]).c_str()}));
+                      folders.other[0] + u", " + folders.other[1])
+                         .c_str()}));
   EXPECT_EQ(exitCode_, 1);
 
   // Only in the last folder.
   test::writeBytes(folder_.file("data/hex-bin.txt"), test::standardTable());
-  EXPECT_EQ(noticeFor("sunset.json"),
-            summary({u"sunset.inc created ", u"2 colors in gradient"}));
+  EXPECT_EQ(noticeFor("sunset.json"), summary({u"sunset.inc created ", u"2 colors in gradient"}));
   EXPECT_EQ(exitCode_, 0);
 
   // The include a link to that table, found outside the working folder.
@@ -545,19 +547,19 @@ TEST_F(ConversionRunTest, TheTableIsLookedForInEachFolderInTurn) {
   std::filesystem::create_symlink(folder_.file("data/hex-bin.txt"), folder_.file("table.inc"),
                                   noLinks);
   if (!noLinks) {
-    EXPECT_EQ(noticeFor("table.json"),
-              summary({u"table.inc not created ", u"2 colors in gradient",
-                       (u"cannot write " + folder_.text("table.inc") +
-                        u": same file as hex-bin.txt").c_str()}));
+    EXPECT_EQ(
+        noticeFor("table.json"),
+        summary({u"table.inc not created ", u"2 colors in gradient",
+                 (u"cannot write " + folder_.text("table.inc") + u": same file as hex-bin.txt")
+                     .c_str()}));
     EXPECT_EQ(exitCode_, 1);
     EXPECT_EQ(test::readBytes(folder_.file("data/hex-bin.txt")), test::standardTable());
   }
 
   // One the first folder has but that cannot be read stops the search.
   std::filesystem::create_directory(folder_.file("program/hex-bin.txt"));
-  EXPECT_EQ(noticeFor("sunset.json"),
-            summary({u"sunset.inc not created ", u"2 colors in gradient",
-                     u"cannot open hex-bin.txt: not a regular file"}));
+  EXPECT_EQ(noticeFor("sunset.json"), summary({u"sunset.inc not created ", u"2 colors in gradient",
+                                               u"cannot open hex-bin.txt: not a regular file"}));
   EXPECT_EQ(exitCode_, 1);
 }
 
@@ -586,8 +588,7 @@ TEST_F(ConversionRunTest, ALostNoticeOfGivenFilesEndsWithExitCodeOne) {
   for (const bool oneNotice : {false, true}) {
     FakeDialogs dialogs(u"not asked");
     dialogs.noticeReachesUser = false;
-    EXPECT_EQ(convertFiles(dialogs, {folder_.text("sunset.json")}, oneNotice, here_),
-              1)
+    EXPECT_EQ(convertFiles(dialogs, {folder_.text("sunset.json")}, oneNotice, here_), 1)
         << (oneNotice ? "one box" : "one notice each");
     EXPECT_EQ(dialogs.notices.size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(folder_.file("sunset.inc")));

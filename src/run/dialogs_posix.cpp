@@ -115,8 +115,7 @@ std::string findOnPath(const char* program) {
 // the display; only its message tells that case from a cancel.
 bool dialogFailed(const ProcessResult& finished) {
   if (finished.overflowed || !finished.ran || finished.status > 1) return true;
-  return finished.status == 1 &&
-         finished.errors.find("cannot open display") != std::string::npos;
+  return finished.status == 1 && finished.errors.find("cannot open display") != std::string::npos;
 }
 
 // The system's text for `error` in the user's language. The program itself
@@ -148,8 +147,7 @@ class TerminalDialogs : public Dialogs {
         // Without a person typing, the end of such a line may never come
         // (/dev/zero).
         if (!interactive) {
-          std::cerr << "the rest of the input is not read; giving up\n"
-                    << std::flush;
+          std::cerr << "the rest of the input is not read; giving up\n" << std::flush;
           return {};
         }
         if (!skipLine()) return {};
@@ -164,8 +162,7 @@ class TerminalDialogs : public Dialogs {
       if (accepted(answer, refusal)) return utf8ToText(answer);
       std::cerr << refusal << "\n" << std::flush;
       if (!interactive && tries >= kPipedTries) {
-        std::cerr << "no usable answer after " << kPipedTries << " tries\n"
-                  << std::flush;
+        std::cerr << "no usable answer after " << kPipedTries << " tries\n" << std::flush;
         return {};
       }
     }
@@ -227,8 +224,7 @@ class TerminalDialogs : public Dialogs {
     if (answer.front() != '/') {
       const auto folder = posix::workingFolder();
       if (!folder) {
-        refusal = "cannot find " + answer +
-                  ": the working directory is unknown; give a full path";
+        refusal = "cannot find " + answer + ": the working directory is unknown; give a full path";
         return false;
       }
       answer = *folder + "/" + answer;
@@ -251,15 +247,14 @@ class ZenityDialogs : public Dialogs {
     // Without a known working directory zenity picks its own folder.
     const auto folder = posix::workingFolder();
     // The proposed path is a file name, which zenity takes as bytes.
-    const ProcessResult finished = runProcess(
-        zenity_,
-        {"zenity", "--file-selection",
-         "--title=" + shownUtf8(request.title),
-         "--file-filter=" + shownUtf8(before(filter, u'|')) + " | " +
-             anyCasePattern(shownUtf8(after(filter, u'|'))),
-         "--filename=" + (folder ? *folder + "/" : std::string()) +
-             textToUtf8(after(request.defaultPath, u'\\'))},
-        kProgramOutputLimit);
+    const ProcessResult finished =
+        runProcess(zenity_,
+                   {"zenity", "--file-selection", "--title=" + shownUtf8(request.title),
+                    "--file-filter=" + shownUtf8(before(filter, u'|')) + " | " +
+                        anyCasePattern(shownUtf8(after(filter, u'|'))),
+                    "--filename=" + (folder ? *folder + "/" : std::string()) +
+                        textToUtf8(after(request.defaultPath, u'\\'))},
+                   kProgramOutputLimit);
     if (dialogFailed(finished)) {
       reportFailure(finished);
       return terminal_.askForFile(request);
@@ -276,10 +271,11 @@ class ZenityDialogs : public Dialogs {
                                                            : "--info";
     // Without markup zenity shows the text as it is: no entities, no
     // backslash escapes, so a file name needs no quoting.
-    const ProcessResult finished = runProcess(
-        zenity_, {"zenity", look, "--title=" + shownUtf8(title),
-                  "--no-markup", "--text=" + shownUtf8(noticeText(text))},
-        kProgramOutputLimit);
+    const ProcessResult finished =
+        runProcess(zenity_,
+                   {"zenity", look, "--title=" + shownUtf8(title), "--no-markup",
+                    "--text=" + shownUtf8(noticeText(text))},
+                   kProgramOutputLimit);
     // The outcome must not be lost when the desktop dialog fails.
     if (!dialogFailed(finished)) return true;
     reportFailure(finished);

@@ -19,16 +19,15 @@ namespace {
 // The structure size of the dialogs before the places bar: old enough that
 // every version of the dialog accepts it.
 // (OPENFILENAME_SIZE_VERSION_400W, the structure up to lpTemplateName.)
-constexpr DWORD kOpenFileNameSize = static_cast<DWORD>(
-    offsetof(OPENFILENAMEW, lpTemplateName) + sizeof(LPCWSTR));
+constexpr DWORD kOpenFileNameSize =
+    static_cast<DWORD>(offsetof(OPENFILENAMEW, lpTemplateName) + sizeof(LPCWSTR));
 #ifdef _WIN64
 static_assert(kOpenFileNameSize == 136);
 #endif
 
 // Explorer style, existing folder, working directory left alone, no
 // read-only check box.
-constexpr DWORD kOpenFlags =
-    OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+constexpr DWORD kOpenFlags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
 static_assert(kOpenFlags == 0x0008080C);
 
 constexpr std::size_t kPathBufferSize = 260;
@@ -93,16 +92,13 @@ class Win32Dialogs : public Dialogs {
                       : kind == NoticeKind::warning ? MB_ICONWARNING
                                                     : 0;
     // Zero only when the box could not be shown.
-    return ::MessageBoxW(ownerWindow(), wide(text).c_str(), wide(title).c_str(),
-                         MB_OK | icon) != 0;
+    return ::MessageBoxW(ownerWindow(), wide(text).c_str(), wide(title).c_str(), MB_OK | icon) != 0;
   }
 };
 
 }  // namespace
 
 // Windows has only its desktop dialogs.
-std::unique_ptr<Dialogs> makePlatformDialogs(Surface) {
-  return std::make_unique<Win32Dialogs>();
-}
+std::unique_ptr<Dialogs> makePlatformDialogs(Surface) { return std::make_unique<Win32Dialogs>(); }
 
 }  // namespace tintgrove

@@ -19,9 +19,8 @@
 namespace {
 
 // The classes the dialogs may use, so that their visual styles are ready.
-constexpr DWORD kControlClasses = ICC_INTERNET_CLASSES | ICC_USEREX_CLASSES |
-                                  ICC_DATE_CLASSES | ICC_HOTKEY_CLASS |
-                                  ICC_TAB_CLASSES;
+constexpr DWORD kControlClasses = ICC_INTERNET_CLASSES | ICC_USEREX_CLASSES | ICC_DATE_CLASSES |
+                                  ICC_HOTKEY_CLASS | ICC_TAB_CLASSES;
 static_assert(kControlClasses == 0x0B48);
 
 // The program's command line as Windows splits it, held until the run

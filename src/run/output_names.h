@@ -6,8 +6,8 @@
 namespace tintgrove {
 
 struct OutputNames {
-  Text folderPart;   // up to and including the last separator
-  Text filePart;     // after it
+  Text folderPart;  // up to and including the last separator
+  Text filePart;    // after it
   // filePart without ".json" (in any letter case), else without its last
   // extension; a leading "." is part of the name.
   Text baseName;

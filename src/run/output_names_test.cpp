@@ -14,9 +14,11 @@ TEST(OutputNamesTest, SplitAtTheLastSeparator) {
     const char16_t *folder, *file, *base, *include;
   };
   const Case cases[] = {
-      {u"\\/", u"D:\\art\\sunset.json", u"D:\\art\\", u"sunset.json", u"sunset", u"D:\\art\\sunset.inc"},
+      {u"\\/", u"D:\\art\\sunset.json", u"D:\\art\\", u"sunset.json", u"sunset",
+       u"D:\\art\\sunset.inc"},
       {u"\\/", u"D:/art/sunset.json", u"D:/art/", u"sunset.json", u"sunset", u"D:/art/sunset.inc"},
-      {u"/", u"/home/a/b.c/sunset.json", u"/home/a/b.c/", u"sunset.json", u"sunset", u"/home/a/b.c/sunset.inc"},
+      {u"/", u"/home/a/b.c/sunset.json", u"/home/a/b.c/", u"sunset.json", u"sunset",
+       u"/home/a/b.c/sunset.inc"},
       // Only "/" separates folders on POSIX: a backslash is part of the name.
       {u"/", u"/x/a\\b.json", u"/x/", u"a\\b.json", u"a\\b", u"/x/a\\b.inc"},
       {u"\\/", u"/x/a\\b.json", u"/x/a\\", u"b.json", u"b", u"/x/a\\b.inc"},

@@ -137,8 +137,8 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
   posix_spawn_file_actions_adddup2(&actions, outputEnds[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, errorEnds[1], STDERR_FILENO);
   Child child;
-  const int started = ::posix_spawn(&child.pid, program.c_str(), &actions,
-                                    nullptr, argv.data(), environ);
+  const int started =
+      ::posix_spawn(&child.pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(outputEnds[1]);
   ::close(errorEnds[1]);
@@ -148,8 +148,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
   if (started != 0) return finished;
   if (finished.overflowed) stop(child);
   child.waitForEnd();
-  finished.ran = !finished.overflowed && child.status != -1 &&
-                 WIFEXITED(child.status);
+  finished.ran = !finished.overflowed && child.status != -1 && WIFEXITED(child.status);
   finished.status = finished.ran ? WEXITSTATUS(child.status) : -1;
   return finished;
 }

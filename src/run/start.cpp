@@ -11,8 +11,7 @@ int convertAsInvoked(const Invocation& invocation, const ArgumentList& arguments
   if (invocation.action != Invocation::Action::convert) {
     // The desktop's launcher and its actions, with no file dropped on them,
     // ask on the desktop or not at all.
-    auto dialogs =
-        makePlatformDialogs(invocation.desktop ? Surface::desktop : Surface::automatic);
+    auto dialogs = makePlatformDialogs(invocation.desktop ? Surface::desktop : Surface::automatic);
     if (!dialogs) return 1;
     return askAndConvert(*dialogs, tableFolders, invocation.colorMode);
   }
@@ -23,12 +22,10 @@ int convertAsInvoked(const Invocation& invocation, const ArgumentList& arguments
     if (Text full = absolute.of(file); !full.empty()) file = std::move(full);
     return true;
   };
-  auto dialogs =
-      makePlatformDialogs(invocation.desktop ? Surface::desktop : Surface::terminal);
+  auto dialogs = makePlatformDialogs(invocation.desktop ? Surface::desktop : Surface::terminal);
   // Nothing is converted that nobody would hear of.
   if (!dialogs) return 1;
-  return convertFiles(*dialogs, nextFile, invocation.desktop, tableFolders,
-                      invocation.colorMode);
+  return convertFiles(*dialogs, nextFile, invocation.desktop, tableFolders, invocation.colorMode);
 }
 
 }  // namespace tintgrove

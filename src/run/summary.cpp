@@ -51,10 +51,9 @@ class Lines {
 void cannotRead(Lines& lines, TextView file, FileProblem problem, bool readFailed,
                 bool openFailed) {
   if (problem == FileProblem::none) return;
-  lines.cannot(readFailed ? u"cannot read "
-               : problem == FileProblem::notEnoughMemory && !openFailed
-                   ? u"cannot read all of "
-                   : u"cannot open ",
+  lines.cannot(readFailed                                               ? u"cannot read "
+               : problem == FileProblem::notEnoughMemory && !openFailed ? u"cannot read all of "
+                                                                        : u"cannot open ",
                file, problem);
 }
 
@@ -62,8 +61,8 @@ void cannotRead(Lines& lines, TextView file, FileProblem problem, bool readFaile
 Text levelsText(double levels) {
   char buffer[32];
   const double tenths = std::ceil(levels * 10.0 - 1e-9) / 10.0;
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, tenths + 0.0,
-                                    std::chars_format::fixed, 1);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, tenths + 0.0, std::chars_format::fixed, 1);
   return Text(buffer, result.ptr);
 }
 
@@ -73,8 +72,7 @@ Summary summarize(const Conversion& c) {
   const bool created = c.written.written;
   Lines lines;
   lines.add(kBanner);
-  lines.add(shownName(c.names.baseName) +
-            (created ? u".inc created " : u".inc not created "));
+  lines.add(shownName(c.names.baseName) + (created ? u".inc created " : u".inc not created "));
   lines.add(integerText(c.colorCount) + u" colors in gradient");
   if (c.readAsJson) lines.add(u"read as JSON");
   if (!c.readAs.empty()) lines.add(c.readAs);
@@ -86,8 +84,7 @@ Summary summarize(const Conversion& c) {
   if (created && c.mapCount == 1 && c.declaredName != c.names.baseName) {
     lines.add(u"declared as " + c.declaredName);
   }
-  cannotRead(lines, c.chosenPath, c.gradientProblem, c.gradientReadFailed,
-             c.gradientOpenFailed);
+  cannotRead(lines, c.chosenPath, c.gradientProblem, c.gradientReadFailed, c.gradientOpenFailed);
   if (c.tableProblem == FileProblem::notFound && !c.tableSearched.empty()) {
     lines.add(u"cannot open hex-bin.txt: not found in " + shownName(c.tableSearched));
   } else {
@@ -117,26 +114,17 @@ Summary summarize(const Conversion& c) {
     lines.add(integerText(c.written.opacitiesNotRead) +
               u" opacities not read as 0 to 1; written as opaque");
   }
-  if (created && c.written.fitted &&
-      (c.written.limited || c.written.entries < c.colorCount)) {
-    lines.add(integerText(c.colorCount) + u" stops fitted into " +
-              integerText(c.written.entries) + u" entries, within " +
-              levelsText(c.written.deviation) + u" levels");
+  if (created && c.written.fitted && (c.written.limited || c.written.entries < c.colorCount)) {
+    lines.add(integerText(c.colorCount) + u" stops fitted into " + integerText(c.written.entries) +
+              u" entries, within " + levelsText(c.written.deviation) + u" levels");
   }
   if (created && (c.mapCount > 1 ? c.mostColorsInAMap : c.colorCount) > kPovRayColorLimit &&
-      !c.written.fitted &&
-      c.colorMode.entryLimit <= kPovRayColorLimit) {
+      !c.written.fitted && c.colorMode.entryLimit <= kPovRayColorLimit) {
     lines.add(u"POV-Ray accepts at most 256 colors per color_map");
     warned = true;
   }
   // A conversion has done its job only with an include in place.
   return {lines.text(), created ? 0 : 1, warned};
-}
-
-Summary combined(const std::vector<Summary>& summaries, std::size_t shown) {
-  CombinedSummary all(shown);
-  for (const Summary& summary : summaries) all.add(summary);
-  return all.notice();
 }
 
 CombinedSummary::CombinedSummary(std::size_t shown) : shown_(shown) {

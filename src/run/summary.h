@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 #include "run/conversion.h"
 #include "textfile/text.h"
@@ -23,12 +22,10 @@ Summary summarize(const Conversion& conversion);
 
 // The summaries of several conversions in one notice, under one banner, an
 // empty line between them; past `shown` of them, a count of the rest. The
-// exit code is 1 when any of them is, and it is a warning when any is.
-Summary combined(const std::vector<Summary>& summaries, std::size_t shown);
-
-// The same notice put together as the conversions come, one summary at a
-// time: only what it shows is kept, so a library of any size costs the
-// memory of `shown` summaries.
+// exit code is 1 when any of them is, and it is a warning when any is. Put
+// together as the conversions come, one summary at a time: only what it
+// shows is kept, so a library of any size costs the memory of `shown`
+// summaries.
 class CombinedSummary {
  public:
   explicit CombinedSummary(std::size_t shown);

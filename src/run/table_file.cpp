@@ -21,8 +21,7 @@ Text pathIn(TextView folder) {
 TableFile openTable(const TableFolders& folders) {
   Text found = pathIn(folders.working);  // or where it was first looked for
   TableFile table{LineFile::openForReading(found), {}, {}, {}};
-  for (std::size_t i = 0; i < folders.other.size() &&
-                          table.file.problem() == FileProblem::notFound;
+  for (std::size_t i = 0; i < folders.other.size() && table.file.problem() == FileProblem::notFound;
        ++i) {
     const Text path = pathIn(folders.other[i]);
     LineFile file = LineFile::openForReading(path);

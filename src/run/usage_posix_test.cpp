@@ -38,16 +38,15 @@ TEST(UsagePosixTest, EveryOptionOnOneLineAndTheExitStatus) {
     if (lines[i].rfind("  -", 0) != 0) continue;
     const auto gap = lines[i].find("  ", 2);
     ASSERT_NE(gap, std::string::npos) << lines[i];
-    options.push_back({lines[i].substr(2, gap - 2),
-                       lines[i].substr(lines[i].find_first_not_of(' ', gap))});
+    options.push_back(
+        {lines[i].substr(2, gap - 2), lines[i].substr(lines[i].find_first_not_of(' ', gap))});
     // Nothing carries on below it.
     if (i + 1 < lines.size()) {
       EXPECT_NE(lines[i + 1].rfind("    ", 0), 0u) << lines[i + 1];
     }
   }
-  const std::vector<std::string> names = {"--desktop", "-h, --help", "--version",
-                                          "--srgb",    "--opacity",  "--fit",
-                                          "--entries=N", "--"};
+  const std::vector<std::string> names = {"--desktop", "-h, --help", "--version",   "--srgb",
+                                          "--opacity", "--fit",      "--entries=N", "--"};
   ASSERT_EQ(options.size(), names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(options[i].name, names[i]);

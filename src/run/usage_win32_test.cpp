@@ -18,13 +18,12 @@ TEST(UsageWin32Test, SaysOnlyWhatAppliesOnWindows) {
         "opened with it from Explorer", "given on the command line",
         "looked for in the working folder, then in the program's folder",
         "\n--srgb: write srgb colours, for scenes with assumed_gamma 1.0\n",
-        "\n--opacity: write each stop's opacity as transmit (rgbt)\n", "\n--fit: ",
-        "\n--entries=N: ", "\n--help or /?: ",
-        "\n--version: ", "\n--: "}) {
+        "\n--opacity: write each stop's opacity as transmit (rgbt)\n",
+        "\n--fit: ", "\n--entries=N: ", "\n--help or /?: ", "\n--version: ", "\n--: "}) {
     EXPECT_NE(text.find(wanted), std::string::npos) << wanted;
   }
-  for (const char* unwanted : {"--desktop", "terminal", "standard output", "prompt",
-                               "installed", "data folder", "/usr", "Exit status"}) {
+  for (const char* unwanted : {"--desktop", "terminal", "standard output", "prompt", "installed",
+                               "data folder", "/usr", "Exit status"}) {
     EXPECT_EQ(text.find(unwanted), std::string::npos) << unwanted;
   }
   // Lines break where the box wraps them: no hard break inside a sentence

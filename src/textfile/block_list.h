@@ -41,7 +41,8 @@ class BlockList {
   // A new last value for the caller to set, as push_back would have put it
   // there, but without a copy in between. Throws as push_back does.
   T& add() {
-    if (next_ == room_) [[unlikely]] addBlock();
+    if (next_ == room_) [[unlikely]]
+      addBlock();
     ++size_;
     return *next_++;
   }

@@ -19,8 +19,8 @@ TEST(PosixCodePageTest, AgreesWithTheSystemConverter) {
   const iconv_t toBytes = ::iconv_open("CP1252", "UTF-16LE");
   ASSERT_NE(toText, reinterpret_cast<iconv_t>(-1));
   ASSERT_NE(toBytes, reinterpret_cast<iconv_t>(-1));
-  const auto convert = [](iconv_t converter, const char* in, std::size_t size,
-                          char* out, std::size_t room) -> std::size_t {
+  const auto convert = [](iconv_t converter, const char* in, std::size_t size, char* out,
+                          std::size_t room) -> std::size_t {
     ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
     char* from = const_cast<char*>(in);
     char* to = out;

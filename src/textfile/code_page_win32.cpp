@@ -12,13 +12,11 @@ void decodeAnsi(const unsigned char* bytes, std::size_t size, Text& out) {
   while (size > 0) {
     const auto piece = static_cast<int>(std::min(size, kLargestPiece));
     const auto* chars = reinterpret_cast<const char*>(bytes);
-    const int units =
-        ::MultiByteToWideChar(CP_ACP, 0, chars, piece, nullptr, 0);
+    const int units = ::MultiByteToWideChar(CP_ACP, 0, chars, piece, nullptr, 0);
     if (units <= 0) return;
     const std::size_t start = out.size();
     out.resize(start + static_cast<std::size_t>(units));
-    ::MultiByteToWideChar(CP_ACP, 0, chars, piece,
-                          reinterpret_cast<wchar_t*>(out.data() + start),
+    ::MultiByteToWideChar(CP_ACP, 0, chars, piece, reinterpret_cast<wchar_t*>(out.data() + start),
                           units);
     bytes += piece;
     size -= static_cast<std::size_t>(piece);
@@ -30,19 +28,16 @@ void encodeAnsi(TextView text, std::string& out) {
   while (!text.empty()) {
     std::size_t count = std::min(text.size(), kLargestPiece);
     // Keep a surrogate pair in one piece.
-    if (count < text.size() && text[count - 1] >= 0xD800 &&
-        text[count - 1] <= 0xDBFF) {
+    if (count < text.size() && text[count - 1] >= 0xD800 && text[count - 1] <= 0xDBFF) {
       --count;
     }
     const auto piece = static_cast<int>(count);
     const auto* units = reinterpret_cast<const wchar_t*>(text.data());
-    const int size = ::WideCharToMultiByte(CP_ACP, 0, units, piece, nullptr,
-                                           0, nullptr, nullptr);
+    const int size = ::WideCharToMultiByte(CP_ACP, 0, units, piece, nullptr, 0, nullptr, nullptr);
     if (size <= 0) return;
     const std::size_t start = out.size();
     out.resize(start + static_cast<std::size_t>(size));
-    ::WideCharToMultiByte(CP_ACP, 0, units, piece, out.data() + start, size,
-                          nullptr, nullptr);
+    ::WideCharToMultiByte(CP_ACP, 0, units, piece, out.data() + start, size, nullptr, nullptr);
     text.remove_prefix(count);
   }
 }

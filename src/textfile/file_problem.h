@@ -10,22 +10,22 @@ namespace tintgrove {
 enum class FileProblem {
   none,
   notFound,
-  inUse,        // locked or opened unshared by another program
-  notRegular,   // a folder, a pipe, a device
+  inUse,       // locked or opened unshared by another program
+  notRegular,  // a folder, a pipe, a device
   permissionDenied,
-  readOnly,     // a read-only file system
+  readOnly,  // a read-only file system
   diskFull,
-  tooLarge,     // past a file size limit
+  tooLarge,  // past a file size limit
   notEnoughMemory,
   isTheGradient,  // the include would take the place of its own sources
   isTheTable,
-  ioError,        // the device or the network failed
+  ioError,  // the device or the network failed
   tooManyOpenFiles,
   nameTooLong,
-  tooManyLinks,   // symbolic links nested too deep, or in a loop
-  notSupported,   // by the file system
-  hardLinked,     // written in place, it would change its other names too
-  other,        // the platform gave no reason worth showing
+  tooManyLinks,  // symbolic links nested too deep, or in a loop
+  notSupported,  // by the file system
+  hardLinked,    // written in place, it would change its other names too
+  other,         // the platform gave no reason worth showing
 };
 
 // The short reason shown after ": ", or the empty text when there is none.

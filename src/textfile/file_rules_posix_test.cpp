@@ -78,8 +78,8 @@ TEST(PosixFileRulesTest, AReplacedFileKeepsItsWholeMode) {
   ScratchFolder folder;
   // Modes the creation mask (usually 022) cuts, or leaves as they are.
   const mode_t previousMask = ::umask(022);
-  for (const mode_t mode : {mode_t{02664}, mode_t{04755}, mode_t{0640}, mode_t{0604},
-                            mode_t{0666}, mode_t{0777}}) {
+  for (const mode_t mode :
+       {mode_t{02664}, mode_t{04755}, mode_t{0640}, mode_t{0604}, mode_t{0666}, mode_t{0777}}) {
     test::writeBytes(folder.file("out.inc"), "old\r\n");
     ASSERT_EQ(::chmod(folder.file("out.inc").c_str(), mode), 0);
     LineFile out = LineFile::createForWriting(folder.text("out.inc"));
@@ -129,8 +129,7 @@ TEST(PosixFileRulesTest, NamesThatCannotBeAFileAreNotFound) {
   test::writeBytes(folder.file("g.json"), "x\r\n");
   const Text withNul = folder.text("g.json") + Text(1, u'\0') + u".inc";
   for (const Text& path : {folder.text("g.json/x.json"), withNul}) {
-    EXPECT_EQ(LineFile::openForReading(path).problem(), FileProblem::notFound)
-        << test::shown(path);
+    EXPECT_EQ(LineFile::openForReading(path).problem(), FileProblem::notFound) << test::shown(path);
     EXPECT_EQ(LineFile::createForWriting(path).problem(), FileProblem::notFound)
         << test::shown(path);
   }
@@ -140,9 +139,10 @@ TEST(PosixFileRulesTest, NamesThatCannotBeAFileAreNotFound) {
 // Inode numbers repeat across file systems: the roots of /proc and /sys
 // share theirs on Linux, and are still two files.
 TEST(PosixFileRulesTest, SameFileTellsFileSystemsApart) {
-  struct stat proc {}, sys {};
-  if (::stat("/proc", &proc) != 0 || ::stat("/sys", &sys) != 0 ||
-      proc.st_dev == sys.st_dev || proc.st_ino != sys.st_ino) {
+  struct stat proc {
+  }, sys{};
+  if (::stat("/proc", &proc) != 0 || ::stat("/sys", &sys) != 0 || proc.st_dev == sys.st_dev ||
+      proc.st_ino != sys.st_ino) {
     GTEST_SKIP() << "no two file systems with one inode number at hand";
   }
   EXPECT_FALSE(platform::sameFile(u"/proc", u"/sys"));

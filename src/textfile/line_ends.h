@@ -28,8 +28,7 @@ inline constexpr std::size_t kSpan = 64;
 // and a multiply adds the eight weights up in its top byte; no loop per
 // byte, and the same on either byte order.
 inline std::uint64_t lowByteMaskPortable(const unsigned char* p) {
-  static constexpr Bytes16 kWeights = {1, 2, 4, 8, 16, 32, 64, 128,
-                                       1, 2, 4, 8, 16, 32, 64, 128};
+  static constexpr Bytes16 kWeights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
   constexpr std::uint64_t kAddBytes = 0x0101010101010101u;
   std::uint64_t mask = 0;
   for (std::size_t part = 0; part < kSpan / kStep; ++part) {
@@ -50,11 +49,9 @@ inline std::uint64_t lowByteMaskSse2(const unsigned char* p) {
   const __m128i limit = _mm_set1_epi8(13);
   std::uint64_t mask = 0;
   for (std::size_t part = 0; part < kSpan / kStep; ++part) {
-    const __m128i bytes =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + part * kStep));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + part * kStep));
     const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, limit), bytes);
-    mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(low))}
-            << (part * kStep);
+    mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(low))} << (part * kStep);
   }
   return mask;
 }
@@ -70,8 +67,7 @@ inline std::uint64_t lowByteMask(const unsigned char* p) {
 
 // Whether a CR LF starts at p, both bytes tested at once.
 inline bool isCrLf(const unsigned char* p) {
-  constexpr std::uint16_t kCrLf =
-      std::endian::native == std::endian::little ? 0x0A0D : 0x0D0A;
+  constexpr std::uint16_t kCrLf = std::endian::native == std::endian::little ? 0x0A0D : 0x0D0A;
   std::uint16_t two;
   std::memcpy(&two, p, sizeof two);
   return two == kCrLf;

@@ -72,7 +72,9 @@ TEST(LowByteMask, ManyFlagsTogether) {
 TEST(LineEnds, FindTerminatorAndPastIt) {
   // Control bytes that end no line are passed over; the sentinel stops the search.
   // Zeros after the text: the search reads 64 bytes at a time.
-  const unsigned char text[128] = "ab\t\x0b\x0c" "cd\r\nef\rgh\nij";
+  const unsigned char text[128] =
+      "ab\t\x0b\x0c"
+      "cd\r\nef\rgh\nij";
   const unsigned char* stop = lineEnds::findTerminator(text);
   ASSERT_EQ(stop - text, 7);
   EXPECT_EQ(lineEnds::pastTerminator(stop) - text, 9);  // CR LF as one

@@ -35,9 +35,9 @@ struct LineFile::Open {
   bool writeFailed = false;
   bool readFailed = false;
   FileProblem problem = FileProblem::none;  // of the first failed read or write
-  std::string encoded;  // reused from line to line
-  unsigned char single = 0;  // unbuffered reading: the part readLineBytes shows
-  bool nulEnded = false;     // reading: readLineBytes's last line ended by a NUL
+  std::string encoded;                      // reused from line to line
+  unsigned char single = 0;                 // unbuffered reading: the part readLineBytes shows
+  bool nulEnded = false;                    // reading: readLineBytes's last line ended by a NUL
 
   bool reading() const { return mode == Mode::reading; }
 
@@ -298,8 +298,7 @@ void LineFile::writeLine(TextView text) {
   Open& f = *open_;
   if (!text.empty()) {
     platform::encodeAnsi(text, f.encoded);
-    f.writePiece(reinterpret_cast<const unsigned char*>(f.encoded.data()),
-                 f.encoded.size());
+    f.writePiece(reinterpret_cast<const unsigned char*>(f.encoded.data()), f.encoded.size());
   }
   static const unsigned char lineEnd[] = {13, 10};
   f.writePiece(lineEnd, sizeof lineEnd);
@@ -325,9 +324,7 @@ void LineFile::tookLines(std::size_t size) {
   if (size != 0) open_->filled += size;
 }
 
-bool LineFile::writesSucceeded() const {
-  return open_ != nullptr && !open_->writeFailed;
-}
+bool LineFile::writesSucceeded() const { return open_ != nullptr && !open_->writeFailed; }
 
 bool LineFile::close() {
   if (!open_) return false;

@@ -26,12 +26,10 @@ class LineFile {
 
   // `bufferSize` 0 reads and writes byte by byte, as a file whose buffer
   // cannot be had does.
-  static LineFile openForReading(TextView path,
-                                 std::size_t bufferSize = fileBufferSize);
+  static LineFile openForReading(TextView path, std::size_t bufferSize = fileBufferSize);
   // A new version of the file at `path`, which takes the old one's place
   // only when close() finds every write done.
-  static LineFile createForWriting(TextView path,
-                                   std::size_t bufferSize = fileBufferSize);
+  static LineFile createForWriting(TextView path, std::size_t bufferSize = fileBufferSize);
 
   LineFile(LineFile&& other) noexcept;
   LineFile& operator=(LineFile&& other) noexcept;

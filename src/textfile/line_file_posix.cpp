@@ -205,9 +205,7 @@ int writeRefusal(const std::string& name, const struct stat& status) {
 
 // Where the system can name an unnamed file (O_TMPFILE) once it is
 // complete: through /proc, or as root by its descriptor.
-bool canNameUnnamedFiles() {
-  return ::access("/proc/self/fd", X_OK) == 0 || effectiveUser() == 0;
-}
+bool canNameUnnamedFiles() { return ::access("/proc/self/fd", X_OK) == 0 || effectiveUser() == 0; }
 
 // An open that meets another program's lease (a file server's oplock) fails
 // at once with O_NONBLOCK, but has asked the holder to let go: it is tried
@@ -218,7 +216,9 @@ int openBreakingLease(const char* name, int flags) {
   for (int tries = 1;; ++tries) {
     const int fd = ::open(name, flags);
     if (fd >= 0 || errno != EWOULDBLOCK || tries == kTries) return fd;
-    struct timespec pause {0, kPauseNs};
+    struct timespec pause {
+      0, kPauseNs
+    };
     ::nanosleep(&pause, nullptr);
   }
 }
@@ -247,10 +247,10 @@ struct File::Native {
   std::string target;
   std::string temporary;
   int pendingSlot = -1;
-  bool unnamed = false;   // O_TMPFILE: no name until commit
-  bool inPlace = false;   // the target itself, emptied
-  bool replacing = false; // an old file is there to be replaced
-  mode_t made = 0;        // the mode the new file was made with
+  bool unnamed = false;    // O_TMPFILE: no name until commit
+  bool inPlace = false;    // the target itself, emptied
+  bool replacing = false;  // an old file is there to be replaced
+  mode_t made = 0;         // the mode the new file was made with
 
   ~Native() {
     if (fd >= 0) ::close(fd);
@@ -276,8 +276,7 @@ File File::openForReading(TextView path, FileProblem& problem) {
   // Without blocking: a FIFO must not hang the run. O_NONBLOCK does nothing
   // to a regular file, so it stays. No lock: readers share, and no other
   // process's lock can stop a run.
-  const int fd =
-      openBreakingLease(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = openBreakingLease(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     problem = problemOf(errno);
     return {};
@@ -310,7 +309,9 @@ bool lockForRewriting(int fd) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno != EWOULDBLOCK && errno != EINTR) return true;
     if (tries == kTries) return false;
-    struct timespec pause {0, kPauseNs};
+    struct timespec pause {
+      0, kPauseNs
+    };
     ::nanosleep(&pause, nullptr);
   }
 }
@@ -469,8 +470,8 @@ File File::createForWriting(TextView path, FileProblem& problem) {
   file->made = mode;
   int error = 0;
   if (canNameUnnamedFiles()) {
-    file->fd = ::open(folder.empty() ? "." : folder.c_str(),
-                      O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    file->fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (file->fd >= 0) {
       file->unnamed = true;
     } else {
@@ -523,9 +524,8 @@ namespace {
 
 // Gives the unnamed file `fd` a fresh temporary name in the target's folder.
 bool nameTemporarily(File::Native& file) {
-  return underFreshName(file, folderOf(file.target), [&](const std::string& name) {
-    return linkDescriptor(file.fd, name);
-  });
+  return underFreshName(file, folderOf(file.target),
+                        [&](const std::string& name) { return linkDescriptor(file.fd, name); });
 }
 
 }  // namespace
@@ -567,8 +567,7 @@ bool File::commit(FileProblem& problem) {
       problem = refused;
       return false;
     }
-    if (file->replacing && !link &&
-        !takeOwnerAndMode(file->fd, appeared, file->made, refused)) {
+    if (file->replacing && !link && !takeOwnerAndMode(file->fd, appeared, file->made, refused)) {
       problem = refused;
       return false;
     }

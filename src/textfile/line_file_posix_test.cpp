@@ -98,8 +98,8 @@ TEST(PosixLineFileTest, AFailedReadIsReportedNotTakenForTheEnd) {
 TEST(PosixLineFileTest, OnlyRegularFilesAreRead) {
   ScratchFolder folder;
   ASSERT_EQ(::mkfifo(folder.file("fifo").c_str(), 0600), 0);
-  for (const Text& path : {folder.text(""), folder.text("fifo"),
-                           Text(u"/dev/zero"), Text(u"/dev/null")}) {
+  for (const Text& path :
+       {folder.text(""), folder.text("fifo"), Text(u"/dev/zero"), Text(u"/dev/null")}) {
     EXPECT_FALSE(LineFile::openForReading(path).isOpen()) << test::shown(path);
   }
   EXPECT_FALSE(LineFile::createForWriting(folder.text("fifo")).isOpen());
@@ -338,9 +338,9 @@ TEST(PosixLineFileTest, InvalidUtf8KeepsEveryByte) {
       {"\xF5\x80\x80\x80", u"\xDCF5\xDC80\xDC80\xDC80"},  // no such lead byte
       {"\xC0\xAF", u"\xDCC0\xDCAF"},                      // overlong "/"
       {"\xE0\x80\xAF", u"\xDCE0\xDC80\xDCAF"},            // overlong "/"
-      {"\xC2", u"\xDCC2"},                                 // cut short
-      {"a\xE2\x82", u"a\xDCE2\xDC82"},                     // cut short
-      {"\x80x", u"\xDC80x"},                               // a lone continuation
+      {"\xC2", u"\xDCC2"},                                // cut short
+      {"a\xE2\x82", u"a\xDCE2\xDC82"},                    // cut short
+      {"\x80x", u"\xDC80x"},                              // a lone continuation
       {"\xFF\xFE", u"\xDCFF\xDCFE"},
   };
   for (const Case& c : cases) {

@@ -42,8 +42,7 @@ class BufferSize : public ::testing::TestWithParam<std::size_t> {
 // The reading rules must not depend on where refills fall, nor on whether the
 // file has a buffer at all (0: the unbuffered fallback).
 INSTANTIATE_TEST_SUITE_P(Reading, BufferSize,
-                         ::testing::Values(LineFile::fileBufferSize, 1, 2, 3,
-                                           0));
+                         ::testing::Values(LineFile::fileBufferSize, 1, 2, 3, 0));
 
 TEST_P(BufferSize, LineEndsAsTheTableGivesThem) {
   struct Case {
@@ -112,8 +111,7 @@ TEST_P(BufferSize, LineBytesAreTheFileBytes) {
       {std::string("\0\0A", 3), {"", "", "A"}},
       {std::string(4095, 'x') + "\r\nyz\r\n", {std::string(4095, 'x'), "yz"}},
       {std::string(4094, 'x') + "\r\r\n", {std::string(4094, 'x'), ""}},
-      {std::string(5000, 'x') + "\n" + std::string(3, 'y'),
-       {std::string(5000, 'x'), "yyy"}},
+      {std::string(5000, 'x') + "\n" + std::string(3, 'y'), {std::string(5000, 'x'), "yyy"}},
   };
   for (const Case& c : cases) {
     test::writeBytes(folder_.file("in.txt"), c.bytes);
@@ -190,7 +188,7 @@ TEST_P(BufferSize, AllLinesAtOnceEndAtEveryOffset) {
   // In this order an ending with a CR is never followed by an empty line's
   // LF, which would make a CR LF of the two.
   const Ending endings[] = {{"\n", 0},   {"\n\n", 1}, {"\n\r", 1}, {std::string(1, '\0'), 0},
-                            {"\r\r", 1}, {"\r\n", 0}, {"\r", 0},    {"\r\r\n", 1}};
+                            {"\r\r", 1}, {"\r\n", 0}, {"\r", 0},   {"\r\r\n", 1}};
   std::string bytes;
   std::vector<std::string> expected;
   for (std::size_t round = 0; round < 3; ++round) {
@@ -266,8 +264,8 @@ TEST(LineFileTest, RoomForLinesInPlaceEndsBelow4096Pending) {
   for (const std::size_t pending : {2u, 3u, 2000u, 4091u, 4093u, 4095u}) {
     LineFile file = LineFile::createForWriting(test::pathText(out));
     const std::string first(pending - 2, 'a');
-    file.writeLineBytes(ByteView(reinterpret_cast<const unsigned char*>(first.data()),
-                                 first.size()));
+    file.writeLineBytes(
+        ByteView(reinterpret_cast<const unsigned char*>(first.data()), first.size()));
     const std::span<unsigned char> room = file.lineRoom();
     ASSERT_EQ(room.size(), 4095 - pending) << pending;
     // Lines of four bytes, then one that takes what is left.
@@ -374,8 +372,7 @@ TEST(LineFileTest, NoFileReadsAsEmptyAndSwallowsWrites) {
   missing.writeLine(u"lost");
   EXPECT_FALSE(missing.close());
 
-  LineFile uncreatable =
-      LineFile::createForWriting(folder.text("no-such-folder/out.txt"));
+  LineFile uncreatable = LineFile::createForWriting(folder.text("no-such-folder/out.txt"));
   EXPECT_FALSE(uncreatable.isOpen());
   uncreatable.writeLine(u"lost");
   EXPECT_FALSE(uncreatable.writesSucceeded());

@@ -76,8 +76,7 @@ FileProblem problemOf(DWORD error) {
 FileProblem openProblem(const std::wstring& name) {
   const DWORD error = ::GetLastError();
   const DWORD attributes = ::GetFileAttributesW(name.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return FileProblem::notRegular;
   }
   return problemOf(error);
@@ -97,8 +96,7 @@ bool isDeviceName(std::wstring_view fileName) {
   // COM0 to COM9 and LPT0 to LPT9, with the superscript digits as well.
   if (stem.size() == 4 && (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0)) {
     const wchar_t digit = stem[3];
-    return (digit >= L'0' && digit <= L'9') || digit == 0xB9 || digit == 0xB2 ||
-           digit == 0xB3;
+    return (digit >= L'0' && digit <= L'9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
   }
   return false;
 }
@@ -127,7 +125,7 @@ struct File::Native {
   std::wstring target;
   std::wstring temporary;
   bool inPlace = false;
-  bool replacing = false;  // an old file is there to be replaced
+  bool replacing = false;                      // an old file is there to be replaced
   DWORD attributes = INVALID_FILE_ATTRIBUTES;  // the old file's, for the new one
 
   ~Native() {
@@ -151,8 +149,8 @@ File File::openForReading(TextView path, FileProblem& problem) {
     return {};
   }
   // Shared with other readers; writers stay out while it is read.
-  HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     problem = openProblem(name);
     return {};
@@ -177,14 +175,12 @@ File File::createForWriting(TextView path, FileProblem& problem) {
   const std::wstring& name = file->target;
   const std::size_t nameStart = fileNameStart(name);
   // "\\.\" names a device or a pipe, never a file.
-  if (name.rfind(L"\\\\.\\", 0) == 0 ||
-      isDeviceName(std::wstring_view(name).substr(nameStart))) {
+  if (name.rfind(L"\\\\.\\", 0) == 0 || isDeviceName(std::wstring_view(name).substr(nameStart))) {
     problem = FileProblem::notRegular;
     return {};
   }
   // The old file must be a disk file that we may write and that nobody holds.
-  HANDLE old = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
+  HANDLE old = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (old == INVALID_HANDLE_VALUE) {
     problem = openProblem(name);
     if (problem != FileProblem::notFound) return {};
@@ -207,8 +203,8 @@ File File::createForWriting(TextView path, FileProblem& problem) {
   DWORD error = ERROR_SUCCESS;
   if (::GetTempFileNameW(folder.c_str(), L"tgv", 0, temporary) != 0) {
     file->temporary = temporary;
-    file->handle = ::CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                                 0, nullptr);
+    file->handle =
+        ::CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr);
     if (file->handle == INVALID_HANDLE_VALUE) error = ::GetLastError();
   } else {
     error = ::GetLastError();
@@ -222,8 +218,8 @@ File File::createForWriting(TextView path, FileProblem& problem) {
   }
   ::DeleteFileW(file->temporary.c_str());
   file->temporary.clear();
-  file->handle = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                               0, nullptr);
+  file->handle =
+      ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr);
   if (file->handle == INVALID_HANDLE_VALUE) {
     problem = openProblem(name);
     return {};
@@ -281,8 +277,7 @@ bool File::commit(FileProblem& problem) {
   };
   // What replaces an old file reaches the disk before it does: a power cut
   // after the move then finds one or the other whole.
-  if (file->writing && file->replacing && !file->inPlace &&
-      !::FlushFileBuffers(file->handle)) {
+  if (file->writing && file->replacing && !file->inPlace && !::FlushFileBuffers(file->handle)) {
     return fail(::GetLastError());
   }
   // Never moved after a failed close: the data may not all be there.
@@ -300,8 +295,8 @@ bool File::commit(FileProblem& problem) {
   file->temporary.clear();
   if (file->attributes != INVALID_FILE_ATTRIBUTES) {
     // A hidden or system include stays one.
-    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                            FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     const DWORD now = ::GetFileAttributesW(to);
     if (now != INVALID_FILE_ATTRIBUTES && (now & kKept) != (file->attributes & kKept)) {
       ::SetFileAttributesW(to, (now & ~kKept) | (file->attributes & kKept));
@@ -314,9 +309,9 @@ FileIdentity fileIdentity(TextView path) {
   std::wstring name;
   if (!usablePath(path, name)) return {};
   // No access asked: a file held unshared can still be identified.
-  HANDLE handle = ::CreateFileW(name.c_str(), 0,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle =
+      ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {};
   const FileIdentity identity = identityOf(handle);
   ::CloseHandle(handle);

@@ -25,10 +25,8 @@ class OtherHandle {
  public:
   explicit OtherHandle(const std::filesystem::path& path, DWORD access)
       : handle_(::CreateFileW(path.c_str(), access,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                  FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr)) {}
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
   ~OtherHandle() {
     if (isOpen()) ::CloseHandle(handle_);
   }
@@ -108,9 +106,8 @@ TEST(Win32LineFileTest, AReadOnlyFileIsNeitherReplacedNorEmptied) {
 TEST(Win32LineFileTest, OnlyDiskFilesAreRead) {
   ScratchFolder folder;
   const wchar_t pipeName[] = L"\\\\.\\pipe\\tintgrove-line-file-test";
-  HANDLE pipe = ::CreateNamedPipeW(pipeName, PIPE_ACCESS_DUPLEX,
-                                   PIPE_TYPE_BYTE | PIPE_NOWAIT, 4, 64, 64, 0,
-                                   nullptr);
+  HANDLE pipe = ::CreateNamedPipeW(pipeName, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_NOWAIT, 4,
+                                   64, 64, 0, nullptr);
   ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
   const Text pipePath(pipeName, pipeName + std::wcslen(pipeName));
   for (const Text& path : {folder.text(""), Text(u"NUL"), pipePath}) {
@@ -123,8 +120,8 @@ TEST(Win32LineFileTest, OnlyDiskFilesAreRead) {
 // A base name that is a device would send the include's bytes to the device.
 TEST(Win32LineFileTest, DeviceNamesAreNotWritten) {
   ScratchFolder folder;
-  for (const char* name : {"NUL", "nul.inc", "aux.inc", "Con.inc", "COM1.inc",
-                           "lpt9.inc", "prn .inc", "conin$.inc"}) {
+  for (const char* name :
+       {"NUL", "nul.inc", "aux.inc", "Con.inc", "COM1.inc", "lpt9.inc", "prn .inc", "conin$.inc"}) {
     const LineFile file = LineFile::createForWriting(folder.text(name));
     EXPECT_FALSE(file.isOpen()) << name;
     EXPECT_EQ(file.problem(), FileProblem::notRegular) << name;
@@ -167,16 +164,15 @@ TEST(Win32LineFileTest, ReplacingLeavesNothingBehind) {
   LineFile fresh = LineFile::createForWriting(folder.text("fresh.inc"));
   fresh.writeLine(u"x");
   EXPECT_TRUE(fresh.close());
-  EXPECT_EQ(test::fileNames(folder.path()),
-            (std::vector<std::string>{"fresh.inc", "sunset.inc"}));
+  EXPECT_EQ(test::fileNames(folder.path()), (std::vector<std::string>{"fresh.inc", "sunset.inc"}));
 }
 
 TEST(Win32LineFileTest, SameFileSeesThroughHardLinks) {
   ScratchFolder folder;
   test::writeBytes(folder.file("g.json"), "x");
   test::writeBytes(folder.file("other.json"), "x");
-  ASSERT_TRUE(::CreateHardLinkW(folder.file("hard.inc").c_str(),
-                                folder.file("g.json").c_str(), nullptr));
+  ASSERT_TRUE(
+      ::CreateHardLinkW(folder.file("hard.inc").c_str(), folder.file("g.json").c_str(), nullptr));
   EXPECT_TRUE(platform::sameFile(folder.text("hard.inc"), folder.text("g.json")));
   EXPECT_FALSE(platform::sameFile(folder.text("other.json"), folder.text("g.json")));
   // A file held unshared can still be told apart.
@@ -195,8 +191,7 @@ TEST(Win32LineFileTest, WideFileNamesReachTheSystemUnchanged) {
   ASSERT_TRUE(out.isOpen());
   out.writeLine(u"x");
   out.close();
-  const std::filesystem::path expected =
-      folder.path() / std::wstring(name.begin(), name.end());
+  const std::filesystem::path expected = folder.path() / std::wstring(name.begin(), name.end());
   EXPECT_EQ(test::readBytes(expected), "x\r\n");
 
   const Text withNul = folder.text("a") + Text(1, u'\0') + u"b";
@@ -214,8 +209,7 @@ TEST(Win32LineFileTest, SingleByteCodePageRoundTripsEveryByte) {
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
   Text decoded;
-  platform::decodeAnsi(reinterpret_cast<const unsigned char*>(all.data()),
-                       all.size(), decoded);
+  platform::decodeAnsi(reinterpret_cast<const unsigned char*>(all.data()), all.size(), decoded);
   ASSERT_EQ(decoded.size(), all.size());
   std::string encoded;
   platform::encodeAnsi(decoded, encoded);

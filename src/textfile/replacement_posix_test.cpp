@@ -35,8 +35,8 @@ template <class Body>
 int asNobody(Body body) {
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::getuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
-                            ::setuid(65534) != 0)) {
+    if (::getuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
       ::_exit(3);
     }
     ::_exit(body());
@@ -119,8 +119,7 @@ class InPlaceTest : public ::testing::Test {
 // Written in place, a file with a second name would change under that name
 // too: it is refused, and both names keep the old content.
 TEST_F(InPlaceTest, AHardLinkIsNotWrittenThrough) {
-  ASSERT_EQ(::link(folder_.file("locked/out.inc").c_str(), folder_.file("other.inc").c_str()),
-            0);
+  ASSERT_EQ(::link(folder_.file("locked/out.inc").c_str(), folder_.file("other.inc").c_str()), 0);
   lock();
   const int answer = asNobody([&] {
     LineFile out = LineFile::createForWriting(include());
@@ -155,7 +154,9 @@ TEST_F(InPlaceTest, RewritesTakeTurns) {
     }
     // While the first writes, the second must not get the file: its open
     // must not come back within a good while.
-    struct pollfd wait {opened[0], POLLIN, 0};
+    struct pollfd wait {
+      opened[0], POLLIN, 0
+    };
     const bool overlapped = ::poll(&wait, 1, 1500) > 0;
     for (int i = 0; i < 1000; ++i) first.writeLine(line);
     const bool firstClosed = first.close();

@@ -15,8 +15,8 @@ namespace {
 // of large blocks or not; a large block starts on a large-block boundary,
 // where the system can give it huge pages.
 TEST(StorageTest, BlocksHoldEveryByteAskedFor) {
-  const std::size_t sizes[] = {1,           4096,           kLargeBlock - 1,
-                               kLargeBlock, kLargeBlock + 1, 3 * kLargeBlock + 12345};
+  const std::size_t sizes[] = {
+      1, 4096, kLargeBlock - 1, kLargeBlock, kLargeBlock + 1, 3 * kLargeBlock + 12345};
   for (const std::size_t size : sizes) {
     auto* block = static_cast<unsigned char*>(allocateBlock(size));
     ASSERT_NE(block, nullptr) << size << " bytes";

@@ -16,8 +16,8 @@ TextView Slice(TextView text, std::int64_t start, std::int64_t count) {
 
 Text integerText(std::int64_t value) {
   // Work on the magnitude as unsigned so that the smallest value has one too.
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                      : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   char16_t digits[24];
   std::size_t used = 0;
   do {

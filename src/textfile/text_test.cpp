@@ -15,9 +15,10 @@ TEST(SliceTest, FollowsTheOneBasedRules) {
     const char16_t* expected;
   };
   const Case cases[] = {
-      {1, 3, u"abc"},   {2, 2, u"bc"},  {0, 2, u"ab"},    {-5, 1, u"a"},
-      {4, 10, u"de"},   {5, 1, u"e"},   {6, 1, u""},      {100, 1, u""},
-      {2, -3, u""},     {1, 0, u""},    {1, 5, u"abcde"}, {3, std::numeric_limits<std::int64_t>::max(), u"cde"},
+      {1, 3, u"abc"}, {2, 2, u"bc"},    {0, 2, u"ab"},
+      {-5, 1, u"a"},  {4, 10, u"de"},   {5, 1, u"e"},
+      {6, 1, u""},    {100, 1, u""},    {2, -3, u""},
+      {1, 0, u""},    {1, 5, u"abcde"}, {3, std::numeric_limits<std::int64_t>::max(), u"cde"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Slice(u"abcde", c.start, c.count), TextView(c.expected))
@@ -32,8 +33,7 @@ TEST(IntegerTextTest, PlainDecimal) {
   EXPECT_EQ(integerText(-1), u"-1");  // the sign at its edge
   EXPECT_EQ(integerText(-12), u"-12");
   EXPECT_EQ(integerText(1000000), u"1000000");
-  EXPECT_EQ(integerText(std::numeric_limits<std::int64_t>::min()),
-            u"-9223372036854775808");
+  EXPECT_EQ(integerText(std::numeric_limits<std::int64_t>::min()), u"-9223372036854775808");
 }
 
 TEST(TextPrefixTest, KeepsTheFirstCharactersOnly) {

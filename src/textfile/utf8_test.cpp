@@ -64,7 +64,8 @@ TEST(Utf8Test, EveryCharacterAgreesWithTheSystemConverter) {
       text.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
     }
     std::string expected;
-    ASSERT_TRUE(toUtf8.convert(littleEndian(text), expected)) << std::hex << static_cast<std::uint32_t>(code);
+    ASSERT_TRUE(toUtf8.convert(littleEndian(text), expected))
+        << std::hex << static_cast<std::uint32_t>(code);
     ASSERT_EQ(textToUtf8(text), expected) << "U+" << std::hex << static_cast<std::uint32_t>(code);
     ASSERT_EQ(utf8ToText(expected), text) << "U+" << std::hex << static_cast<std::uint32_t>(code);
   }
@@ -78,15 +79,15 @@ TEST(Utf8Test, WhatTheSystemRefusesKeepsEveryByte) {
     const char16_t* text;
   };
   const Case cases[] = {
-      {"\xE0\x9F\xBF", u"\xDCE0\xDC9F\xDCBF"},          // U+07FF in three bytes
+      {"\xE0\x9F\xBF", u"\xDCE0\xDC9F\xDCBF"},            // U+07FF in three bytes
       {"\xF0\x8F\xBF\xBF", u"\xDCF0\xDC8F\xDCBF\xDCBF"},  // U+FFFF in four bytes
-      {"\xED\xBF\xBF", u"\xDCED\xDCBF\xDCBF"},          // the surrogate U+DFFF
+      {"\xED\xBF\xBF", u"\xDCED\xDCBF\xDCBF"},            // the surrogate U+DFFF
       {"\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"},  // U+110000
       {"\xF7\xBF\xBF\xBF", u"\xDCF7\xDCBF\xDCBF\xDCBF"},  // far above U+10FFFF
-      {"\xC1\xBF", u"\xDCC1\xDCBF"},                    // U+007F in two bytes
-      {"\xC3\xC3\xA9", u"\xDCC3\u00E9"},                // a lead byte where a continuation belongs
+      {"\xC1\xBF", u"\xDCC1\xDCBF"},                      // U+007F in two bytes
+      {"\xC3\xC3\xA9", u"\xDCC3\u00E9"},  // a lead byte where a continuation belongs
       {"\xE2\x82\xE2\x82\xAC", u"\xDCE2\xDC82\u20AC"},
-      {"\xF0\x9F\x8C", u"\xDCF0\xDC9F\xDC8C"},          // cut short
+      {"\xF0\x9F\x8C", u"\xDCF0\xDC9F\xDC8C"},  // cut short
   };
   SystemConverter toText("UTF-16LE", "UTF-8");
   for (const Case& c : cases) {
@@ -110,10 +111,17 @@ TEST(Utf8Test, OtherLoneSurrogatesTakeTheThreeByteForm) {
     std::string_view bytes;
   };
   const Case cases[] = {
-      {u"\xD800", "\xED\xA0\x80"},  {u"\xDBFF" u"a", "\xED\xAF\xBF" "a"},
-      {u"\xDC00", "\xED\xB0\x80"},  {u"\xDC7F", "\xED\xB1\xBF"},
-      {u"\xDD00", "\xED\xB4\x80"},  {u"\xDFFF", "\xED\xBF\xBF"},
-      {u"\xDC80", "\x80"},          {u"\xDCFF", "\xFF"},
+      {u"\xD800", "\xED\xA0\x80"},
+      {u"\xDBFF"
+       u"a",
+       "\xED\xAF\xBF"
+       "a"},
+      {u"\xDC00", "\xED\xB0\x80"},
+      {u"\xDC7F", "\xED\xB1\xBF"},
+      {u"\xDD00", "\xED\xB4\x80"},
+      {u"\xDFFF", "\xED\xBF\xBF"},
+      {u"\xDC80", "\x80"},
+      {u"\xDCFF", "\xFF"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(textToUtf8(c.text), c.bytes) << test::shown(c.text);

@@ -27,7 +27,6 @@ namespace {
 
 using namespace tintgrove;
 
-
 void check(bool ok, const char* what) {
   if (!ok) {
     std::fprintf(stderr, "conversion fuzz: %s\n", what);
@@ -74,24 +73,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ~GoHome() { check(::fchdir(home) == 0, "cannot return to the start folder"); }
   } goHome;
   const auto split = input.find("\n====\n");
-  test::writeBytes("hex-bin.txt", split == std::string::npos
-                                      ? test::standardTable()
-                                      : input.substr(0, split));
-  test::writeBytes("gradient.json",
-                   split == std::string::npos ? input : input.substr(split + 6));
+  test::writeBytes("hex-bin.txt",
+                   split == std::string::npos ? test::standardTable() : input.substr(0, split));
+  test::writeBytes("gradient.json", split == std::string::npos ? input : input.substr(split + 6));
   std::remove("gradient.inc");
 
   const std::string chosen = folder + "/gradient.json";
   const TableFile table = openTable({Text(folder.begin(), folder.end()), {}});
-  const Conversion conversion =
-      convertGradient(Text(chosen.begin(), chosen.end()), table);
+  const Conversion conversion = convertGradient(Text(chosen.begin(), chosen.end()), table);
   const Summary summary = summarize(conversion);
 
   const Text& notice = summary.text;
   check(notice.rfind(u"Tintgrove 0.2  orlavex 03.20.2026\r", 0) == 0, "banner");
   const std::string count = digitsOf(conversion.colorCount);
-  const Text countLine = u"\r" + Text(count.begin(), count.end()) +
-                         u" colors in gradient\r";
+  const Text countLine = u"\r" + Text(count.begin(), count.end()) + u" colors in gradient\r";
   check(notice.find(countLine) != Text::npos, "colour count line");
   const bool cannot = notice.find(u"\rcannot ") != Text::npos;
   const bool created = notice.find(u"\rgradient.inc created \r") != Text::npos;
@@ -101,8 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool oneMap = conversion.mapCount == 1;
   check((created && oneMap) == (notice.find(u"\rdeclared as _gradient\r") != Text::npos),
         "the mended name is told");
-  check(oneMap == (notice.find(u" color maps declared\r") == Text::npos),
-        "several maps are told");
+  check(oneMap == (notice.find(u" color maps declared\r") == Text::npos), "several maps are told");
 
   // The JSON reading is told when it found the stops, and why it found
   // none where the file is no JSON it could read.
@@ -111,9 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "the JSON reading is told");
   check(!conversion.readAsJson || created, "stops read as JSON are written");
   check(!readOtherwise || created, "stops read otherwise are written");
-  check(conversion.notJson.empty() ||
-            notice.find(u"\rno color stops found in gradient.json: " + conversion.notJson +
-                        u"\r") != Text::npos,
+  check(conversion.notJson.empty() || notice.find(u"\rno color stops found in gradient.json: " +
+                                                  conversion.notJson + u"\r") != Text::npos,
         "the reason the file is no JSON is told");
 
   std::ifstream probe("gradient.inc", std::ios::binary);
@@ -136,8 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::regex kCount(R"(//   position counts: \d+)");
   check(std::regex_match(lines[1], kCount), "line 2");
   check(lines[2] == "//   orlavex 03.20.26", "line 3");
-  check(lines[3] == "//  Using Huebrook for the .json file - Nice Gradient Editor ",
-        "line 4");
+  check(lines[3] == "//  Using Huebrook for the .json file - Nice Gradient Editor ", "line 4");
   // "gradient" is a POV-Ray keyword: the declared name gets a "_" in front.
   check(lines[4].empty() && (!oneMap || lines[5] == "#declare _gradient = ") &&
             lines[6] == "   color_map {" && lines.back() == "   }",
@@ -166,8 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // In the opacity mode every line is the default's, the keyword changed and
   // a transmit from 0 to 1 added before the closing bracket.
   std::remove("gradient.inc");
-  const Conversion modes = convertGradient(Text(chosen.begin(), chosen.end()), table,
-                                          {.opacity = true});
+  const Conversion modes =
+      convertGradient(Text(chosen.begin(), chosen.end()), table, {.opacity = true});
   check(modes.written.written, "the modes write what the default wrote");
   const std::string modesInc = test::readBytes("gradient.inc");
   std::size_t at = 0;
@@ -192,8 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The srgb mode: the default's header and footer around entries of linear
   // light and transmit, six decimals each; fitted, no more than POV-Ray takes.
   std::remove("gradient.inc");
-  const Conversion srgb = convertGradient(Text(chosen.begin(), chosen.end()), table,
-                                         {.srgb = true, .opacity = true});
+  const Conversion srgb =
+      convertGradient(Text(chosen.begin(), chosen.end()), table, {.srgb = true, .opacity = true});
   check(srgb.written.written, "srgb: written where the default was");
   const std::string srgbInc = test::readBytes("gradient.inc");
   static const std::regex kLinearEntry(
@@ -216,10 +208,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       // Between the maps of a file of several gradients.
       const std::string& line = srgbLines[i];
-      check(conversion.mapCount > 1 &&
-                (line.empty() || line == "   }" || line == "   color_map {" ||
-                 line.rfind("#declare ", 0) == 0),
-            "srgb: only entries, or the lines between maps");
+      check(
+          conversion.mapCount > 1 && (line.empty() || line == "   }" || line == "   color_map {" ||
+                                      line.rfind("#declare ", 0) == 0),
+          "srgb: only entries, or the lines between maps");
     }
   }
   const auto srgbEntries = static_cast<std::int64_t>(srgbLines.size()) - 8;

@@ -46,8 +46,8 @@ std::vector<std::string> modelLines(const std::string& bytes) {
 struct Scratch {
   Scratch() {
     const char* tmp = std::getenv("TMPDIR");
-    folder = std::string(tmp && *tmp ? tmp : "/tmp") +
-             "/tintgrove-fuzz-lines-" + std::to_string(::getpid());
+    folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/tintgrove-fuzz-lines-" +
+             std::to_string(::getpid());
     ::mkdir(folder.c_str(), 0700);
     in = folder + "/in.txt";
     out = folder + "/out.txt";
@@ -82,8 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tintgrove::test::writeBytes(scratch().in, bytes);
   const std::vector<std::string> expected = modelLines(bytes);
 
-  LineFile file =
-      LineFile::openForReading(tintgrove::test::pathText(scratch().in), bufferSize);
+  LineFile file = LineFile::openForReading(tintgrove::test::pathText(scratch().in), bufferSize);
   check(file.isOpen(), "cannot open the input");
   std::vector<Text> lines;
   Text line;
@@ -118,8 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     joined += "\r\n";
   }
 
-  LineFile out =
-      LineFile::createForWriting(tintgrove::test::pathText(scratch().out), bufferSize);
+  LineFile out = LineFile::createForWriting(tintgrove::test::pathText(scratch().out), bufferSize);
   check(out.isOpen(), "cannot create the output");
   for (const Text& written : lines) out.writeLine(written);
   check(out.close(), "writing failed");

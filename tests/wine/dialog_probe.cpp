@@ -35,8 +35,7 @@ constexpr int kFileNameBox = 1148;   // cmb13 of the explorer-style dialog
 constexpr int kFileTypeList = 1136;  // cmb1
 
 // Polls for a control of a top-level dialog until the time is up.
-HWND waitForControl(const wchar_t* title, int control, DWORD milliseconds,
-                    HWND* dialog) {
+HWND waitForControl(const wchar_t* title, int control, DWORD milliseconds, HWND* dialog) {
   const ULONGLONG end = ::GetTickCount64() + milliseconds;
   for (;;) {
     HWND found = ::FindWindowW(kDialogClass, title);
@@ -54,8 +53,7 @@ std::wstring windowText(HWND window) {
   std::wstring text(4096, L'\0');
   // WM_GETTEXT reaches across processes, and its length is not cut short.
   const LRESULT length =
-      ::SendMessageW(window, WM_GETTEXT, text.size(),
-                     reinterpret_cast<LPARAM>(text.data()));
+      ::SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
   text.resize(static_cast<std::size_t>(length > 0 ? length : 0));
   return text;
 }
@@ -63,23 +61,22 @@ std::wstring windowText(HWND window) {
 void print(const std::wstring& text) {
   std::string bytes;
   if (!text.empty()) {
-    const int size = ::WideCharToMultiByte(
-        CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-        nullptr, nullptr);
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
     bytes.resize(static_cast<std::size_t>(size));
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(),
-                          static_cast<int>(text.size()), bytes.data(), size,
-                          nullptr, nullptr);
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
+                          size, nullptr, nullptr);
   }
   DWORD written = 0;
-  ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(),
-              static_cast<DWORD>(bytes.size()), &written, nullptr);
+  ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()),
+              &written, nullptr);
 }
 
 int usage() {
-  ::fputws(L"usage: dialog_probe notice SECONDS [TITLE] | icon|file-box SECONDS | "
+  ::fputws(
+      L"usage: dialog_probe notice SECONDS [TITLE] | icon|file-box SECONDS | "
       L"choose SECONDS PATH\n",
-           stderr);
+      stderr);
   return 64;
 }
 
@@ -88,13 +85,12 @@ int usage() {
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return usage();
   const std::wstring command = argv[1];
-  const DWORD milliseconds =
-      static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10) * 1000);
+  const DWORD milliseconds = static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10) * 1000);
   HWND dialog = nullptr;
 
   if (command == L"notice" && (argc == 3 || argc == 4)) {
-    HWND text = waitForControl(argc == 4 ? argv[3] : kNoticeTitle, kNoticeText,
-                               milliseconds, nullptr);
+    HWND text =
+        waitForControl(argc == 4 ? argv[3] : kNoticeTitle, kNoticeText, milliseconds, nullptr);
     if (text == nullptr) return 2;
     print(windowText(text));
     return 0;
@@ -114,8 +110,7 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"file-box" && argc == 3) {
     HWND name = waitForControl(kOpenTitle, kFileNameBox, milliseconds, &dialog);
     if (name == nullptr) return 2;
-    print(windowText(name) + L"\n" +
-          windowText(::GetDlgItem(dialog, kFileTypeList)) + L"\n");
+    print(windowText(name) + L"\n" + windowText(::GetDlgItem(dialog, kFileTypeList)) + L"\n");
     return 0;
   }
   if (command == L"choose" && argc == 4) {
