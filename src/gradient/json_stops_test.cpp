@@ -319,8 +319,10 @@ TEST_F(JsonStopsTest, LongStringsAndNumbersCostNoMemoryAndHideNoStop) {
 TEST_F(JsonStopsTest, AFailedReadIsAProblemNotTheEnd) {
   const json::Result result = json::read(u"/proc/self/mem");
   if (result.problem == FileProblem::notFound) GTEST_SKIP() << "no /proc/self/mem here";
+  // The reason is the system's (an I/O error on Linux; under Wine another):
+  // file_safety checks the one Linux gives.
   EXPECT_TRUE(result.readFailed);
-  EXPECT_EQ(result.problem, FileProblem::ioError);
+  EXPECT_NE(result.problem, FileProblem::none);
   EXPECT_EQ(test::shown(result.notJson), "");
   EXPECT_EQ(result.stops.colorCount(), 0);
 }
