@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -87,6 +89,24 @@ HexCodeTable tableOf(const std::string& bytes) {
   writeBytes(folder.file("hex-bin.txt"), bytes);
   LineFile file = LineFile::openForReading(folder.text("hex-bin.txt"));
   return HexCodeTable::load(file).table;
+}
+
+std::string shown(const NamedGradient& gradient) {
+  std::string text = textToUtf8(gradient.name) + ":";
+  for (const ColorStop& stop : gradient.stops) {
+    auto byte = [](double c) { return static_cast<int>(std::lround(c * 255)); };
+    char entry[48];
+    std::snprintf(entry, sizeof entry, " %.3f #%02X%02X%02X%02X", stop.position, byte(stop.color.r),
+                  byte(stop.color.g), byte(stop.color.b), byte(stop.color.a));
+    text += entry;
+  }
+  return text;
+}
+
+std::vector<std::string> shown(const GradientSet& set) {
+  std::vector<std::string> all;
+  for (const NamedGradient& gradient : set.gradients) all.push_back(shown(gradient));
+  return all;
 }
 
 }  // namespace tintgrove::test

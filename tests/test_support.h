@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gradient/gradient_set.h"
 #include "gradient/hex_code_table.h"
 #include "run/dialogs.h"
 #include "textfile/text.h"
@@ -72,5 +73,10 @@ class FakeDialogs : public Dialogs {
  private:
   Text answer_;
 };
+
+// A gradient as "name: position #RRGGBBAA, ...", positions with three
+// decimals and channels as bytes; a set as one such text per gradient.
+std::string shown(const NamedGradient& gradient);
+std::vector<std::string> shown(const GradientSet& set);
 
 }  // namespace tintgrove::test

@@ -12,19 +12,6 @@ namespace tintgrove::cpt {
 
 namespace {
 
-std::vector<std::string_view> linesOf(std::string_view bytes) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start <= bytes.size()) {
-    const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
-    std::string_view line = bytes.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
 std::vector<std::string_view> tokensOf(std::string_view line) {
   std::vector<std::string_view> tokens;
   std::size_t i = 0;
@@ -162,7 +149,7 @@ bool hsvModelOf(std::string_view line) {
 bool looksLike(std::string_view bytes) {
   bool hsv = false;
   std::size_t slices = 0;
-  for (const std::string_view line : linesOf(bytes)) {
+  for (const std::string_view line : textLines(bytes)) {
     if (isComment(line)) {
       hsv = hsv || hsvModelOf(line);
       continue;
@@ -179,7 +166,7 @@ GradientSet read(std::string_view bytes) {
   GradientSet set;
   bool hsv = false;
   std::vector<Slice> slices;
-  for (const std::string_view line : linesOf(bytes)) {
+  for (const std::string_view line : textLines(bytes)) {
     if (isComment(line)) {
       hsv = hsv || hsvModelOf(line);
       continue;

@@ -8,28 +8,13 @@
 #include "gradient/cpt_reader.h"
 #include "gradient/ggr_reader.h"
 #include "gradient/svg_reader.h"
+#include "test_support.h"
 #include "textfile/utf8.h"
 
 namespace tintgrove {
 namespace {
 
-std::string shown(const NamedGradient& gradient) {
-  std::string text = textToUtf8(gradient.name) + ":";
-  for (const ColorStop& stop : gradient.stops) {
-    auto byte = [](double c) { return static_cast<int>(std::lround(c * 255)); };
-    char entry[48];
-    std::snprintf(entry, sizeof entry, " %.3f #%02X%02X%02X%02X", stop.position, byte(stop.color.r),
-                  byte(stop.color.g), byte(stop.color.b), byte(stop.color.a));
-    text += entry;
-  }
-  return text;
-}
-
-std::vector<std::string> shown(const GradientSet& set) {
-  std::vector<std::string> all;
-  for (const NamedGradient& gradient : set.gradients) all.push_back(shown(gradient));
-  return all;
-}
+using test::shown;
 
 // The colour the stops give at `x`, blended linearly as POV-Ray does.
 Rgba between(const std::vector<ColorStop>& stops, double x) {

@@ -14,19 +14,6 @@ namespace {
 
 constexpr double kEpsilon = 1e-10;
 
-std::vector<std::string_view> linesOf(std::string_view bytes) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start <= bytes.size()) {
-    const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
-    std::string_view line = bytes.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
 struct Segment {
   double left = 0, middle = 0, right = 0;
   Rgba leftColor, rightColor;
@@ -123,7 +110,7 @@ bool looksLike(std::string_view bytes) {
 GradientSet read(std::string_view bytes) {
   GradientSet set;
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  const std::vector<std::string_view> lines = linesOf(bytes);
+  const std::vector<std::string_view> lines = textLines(bytes);
   std::size_t next = 1;
   NamedGradient gradient;
   if (next < lines.size() && lines[next].substr(0, 5) == "Name:") {

@@ -186,4 +186,17 @@ bool leadingNumber(std::string_view text, double& value, std::size_t& used) {
   return true;
 }
 
+std::vector<std::string_view> textLines(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start <= bytes.size()) {
+    const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
+    std::string_view line = bytes.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
 }  // namespace tintgrove

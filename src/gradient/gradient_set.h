@@ -54,6 +54,10 @@ inline constexpr std::size_t kMostMapEntries = 256;
 // hard step's two), so a finely sampled curve keeps its shape.
 void thinStops(std::vector<ColorStop>& stops, std::size_t most);
 
+// The lines of a text-table format (GIMP, GMT): split at LF, a CR before it
+// dropped; the last line may be empty.
+std::vector<std::string_view> textLines(std::string_view bytes);
+
 // The stops put in order of position (stably), each position and channel
 // clamped to 0..1.
 void orderStops(std::vector<ColorStop>& stops);

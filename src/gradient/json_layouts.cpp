@@ -275,6 +275,24 @@ struct Pending {
   Raw color;
 };
 
+// The smallest and largest of a gradient's plain positions (not
+// percentages); `any` is false where it has none.
+struct PlainRange {
+  double low = 0, high = 0;
+  bool any = false;
+};
+
+PlainRange plainRange(const std::vector<Pending>& pending) {
+  PlainRange range;
+  for (const Pending& p : pending) {
+    if (!p.hasPosition || p.percent) continue;
+    range.low = range.any ? std::min(range.low, p.position) : p.position;
+    range.high = range.any ? std::max(range.high, p.position) : p.position;
+    range.any = true;
+  }
+  return range;
+}
+
 constexpr const char* kColorKeys[] = {"color", "colour", "c",   "stop-color", "stopColor",
                                       "value", "$value", "hex", "rgb",        "rgba"};
 constexpr const char* kPositionKeys[] = {"position", "offset", "pos",     "location", "stop",
@@ -387,14 +405,9 @@ NamedGradient finish(std::vector<Pending> pending, Text name, Notes& notes, bool
   }
   // Percentages and plain numbers; plain ones on a 0-100 scale or another
   // range are brought to 0..1.
-  double low = 0, high = 0;
-  bool any = false;
-  for (const Pending& p : pending) {
-    if (!p.hasPosition || p.percent) continue;
-    low = any ? std::min(low, p.position) : p.position;
-    high = any ? std::max(high, p.position) : p.position;
-    any = true;
-  }
+  const PlainRange plain = plainRange(pending);
+  const double low = plain.low, high = plain.high;
+  const bool any = plain.any;
   // In a file whose other gradients are on 0..100, one past it is too, its
   // stops beyond 100 cut off.
   const bool hundred = any && ((low >= 0 && high > 1 && high <= 100) || (percentFile && high > 1));
@@ -512,14 +525,9 @@ class Walker {
  private:
   void add(std::vector<Pending> pending, const Text& name) {
     // On 0..100: plain positions, none below 0, some above 1.
-    double low = 0, high = 0;
-    bool any = false;
-    for (const Pending& p : pending) {
-      if (!p.hasPosition || p.percent) continue;
-      low = any ? std::min(low, p.position) : p.position;
-      high = any ? std::max(high, p.position) : p.position;
-      any = true;
-    }
+    const PlainRange plain = plainRange(pending);
+    const double low = plain.low, high = plain.high;
+    const bool any = plain.any;
     if (any && low >= 0 && high > 1 && high <= 100) ++onHundred_;
     found_.push_back({std::move(pending), name});
   }

@@ -15,25 +15,7 @@
 namespace tintgrove {
 namespace {
 
-// A gradient as "name: position #RRGGBBAA, ...", positions with three
-// decimals and channels as bytes.
-std::string shown(const NamedGradient& gradient) {
-  std::string text = textToUtf8(gradient.name) + ":";
-  for (const ColorStop& stop : gradient.stops) {
-    auto byte = [](double c) { return static_cast<int>(std::lround(c * 255)); };
-    char entry[48];
-    std::snprintf(entry, sizeof entry, " %.3f #%02X%02X%02X%02X", stop.position, byte(stop.color.r),
-                  byte(stop.color.g), byte(stop.color.b), byte(stop.color.a));
-    text += entry;
-  }
-  return text;
-}
-
-std::vector<std::string> shown(const GradientSet& set) {
-  std::vector<std::string> all;
-  for (const NamedGradient& gradient : set.gradients) all.push_back(shown(gradient));
-  return all;
-}
+using test::shown;
 
 struct LayoutCase {
   const char* what;
