@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "textfile/line_file.h"
-#include "textfile/utf8.h"
+#include "textfile/base/utf8.h"
 
 namespace tintgrove::test {
 

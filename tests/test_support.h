@@ -10,7 +10,7 @@
 #include "gradient/gradient_set.h"
 #include "gradient/hex_code_table.h"
 #include "run/dialogs.h"
-#include "textfile/text.h"
+#include "textfile/base/text.h"
 
 namespace tintgrove::test {
 

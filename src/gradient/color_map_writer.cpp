@@ -17,7 +17,7 @@
 #include "gradient/entry_text.h"
 #include "gradient/pov_names.h"
 #include "textfile/line_file.h"
-#include "textfile/platform_file.h"
+#include "textfile/platform/code_page.h"
 
 namespace tintgrove::colorMap {
 

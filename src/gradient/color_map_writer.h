@@ -7,8 +7,8 @@
 #include "gradient/entry_text.h"
 #include "gradient/gradient_scanner.h"
 #include "gradient/hex_code_table.h"
-#include "textfile/file_problem.h"
-#include "textfile/text.h"
+#include "textfile/base/file_problem.h"
+#include "textfile/base/text.h"
 
 namespace tintgrove::colorMap {
 

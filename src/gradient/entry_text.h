@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "textfile/text.h"
+#include "textfile/base/text.h"
 
 namespace tintgrove {
 

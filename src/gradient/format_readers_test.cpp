@@ -9,7 +9,7 @@
 #include "gradient/ggr_reader.h"
 #include "gradient/svg_reader.h"
 #include "test_support.h"
-#include "textfile/utf8.h"
+#include "textfile/base/utf8.h"
 
 namespace tintgrove {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gradient/sampled_blend.h"
-#include "textfile/utf8.h"
+#include "textfile/base/utf8.h"
 
 namespace tintgrove::ggr {
 

@@ -5,9 +5,9 @@
 #include <span>
 
 #include "gradient/stops.h"
-#include "textfile/file_problem.h"
-#include "textfile/platform_file.h"
-#include "textfile/text.h"
+#include "textfile/base/file_problem.h"
+#include "textfile/platform/platform_file.h"
+#include "textfile/base/text.h"
 
 namespace tintgrove::gradient {
 

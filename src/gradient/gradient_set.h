@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "gradient/stops.h"
-#include "textfile/file_problem.h"
-#include "textfile/text.h"
+#include "textfile/base/file_problem.h"
+#include "textfile/base/text.h"
 
 namespace tintgrove {
 

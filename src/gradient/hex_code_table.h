@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <map>
 
-#include "textfile/file_problem.h"
+#include "textfile/base/file_problem.h"
 #include "textfile/line_file.h"
-#include "textfile/text.h"
+#include "textfile/base/text.h"
 
 namespace tintgrove {
 

@@ -16,7 +16,7 @@
 #include "gradient/css_colors.h"
 #include "gradient/css_gradient.h"
 #include "gradient/sampled_blend.h"
-#include "textfile/utf8.h"
+#include "textfile/base/utf8.h"
 
 namespace tintgrove::json {
 

@@ -10,7 +10,7 @@
 #include "gradient/css_gradient.h"
 #include "gradient/other_formats.h"
 #include "test_support.h"
-#include "textfile/utf8.h"
+#include "textfile/base/utf8.h"
 
 namespace tintgrove {
 namespace {

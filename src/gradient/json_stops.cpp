@@ -23,7 +23,7 @@
 #endif
 
 #include "textfile/line_ends.h"
-#include "textfile/platform_file.h"
+#include "textfile/platform/platform_file.h"
 
 namespace tintgrove::json {
 

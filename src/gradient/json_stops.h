@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "gradient/gradient_scanner.h"
-#include "textfile/block_list.h"
-#include "textfile/file_problem.h"
-#include "textfile/text.h"
+#include "textfile/base/block_list.h"
+#include "textfile/base/file_problem.h"
+#include "textfile/base/text.h"
 
 namespace tintgrove::json {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gradient/gradient_set.h"
-#include "textfile/text.h"
+#include "textfile/base/text.h"
 
 namespace tintgrove {
 

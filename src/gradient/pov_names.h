@@ -2,7 +2,7 @@
 // that is not one of its reserved words, or the whole include fails to parse.
 #pragma once
 
-#include "textfile/text.h"
+#include "textfile/base/text.h"
 
 namespace tintgrove {
 

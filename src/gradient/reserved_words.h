@@ -2,7 +2,7 @@
 // it was made: reserved_words.cpp).
 #pragma once
 
-#include "textfile/text.h"
+#include "textfile/base/text.h"
 
 namespace tintgrove {
 

@@ -1,6 +1,6 @@
 #include "gradient/stops.h"
 
-#include "textfile/platform_file.h"
+#include "textfile/platform/code_page.h"
 
 namespace tintgrove {
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <variant>
 
-#include "textfile/block_list.h"
-#include "textfile/text.h"
+#include "textfile/base/block_list.h"
+#include "textfile/base/text.h"
 
 namespace tintgrove {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gradient/css_colors.h"
-#include "textfile/utf8.h"
+#include "textfile/base/utf8.h"
 
 namespace tintgrove::svg {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gradient/entry_text.h"
-#include "textfile/text.h"
+#include "textfile/base/text.h"
 
 namespace tintgrove {
 

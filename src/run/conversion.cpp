@@ -9,7 +9,7 @@
 #include "gradient/other_formats.h"
 #include "gradient/pov_names.h"
 #include "run/summary.h"
-#include "textfile/platform_file.h"
+#include "textfile/platform/platform_file.h"
 
 namespace tintgrove {
 

@@ -11,8 +11,8 @@
 #include "run/dialogs.h"
 #include "run/output_names.h"
 #include "run/table_file.h"
-#include "textfile/file_problem.h"
-#include "textfile/text.h"
+#include "textfile/base/file_problem.h"
+#include "textfile/base/text.h"
 
 namespace tintgrove {
 

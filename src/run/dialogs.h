@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "textfile/text.h"
+#include "textfile/base/text.h"
 
 namespace tintgrove {
 

@@ -16,8 +16,8 @@
 #include "run/dialogs.h"
 #include "run/pasted_path.h"
 #include "run/process_posix.h"
-#include "textfile/system_posix.h"
-#include "textfile/utf8.h"
+#include "textfile/platform/system_posix.h"
+#include "textfile/base/utf8.h"
 
 namespace tintgrove {
 

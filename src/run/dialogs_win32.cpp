@@ -1,6 +1,6 @@
 // The two dialogs on Windows: the common open-file dialog and a message box.
 // The Windows headers first: the others build on them.
-#include "textfile/win32.h"
+#include "textfile/platform/win32.h"
 
 #include <commdlg.h>
 

@@ -12,8 +12,9 @@
 #include "run/command_line.h"
 #include "run/start.h"
 #include "run/usage.h"
-#include "textfile/platform_file.h"
-#include "textfile/utf8.h"
+#include "textfile/platform/platform_file.h"
+#include "textfile/platform/signals_posix.h"
+#include "textfile/base/utf8.h"
 
 namespace {
 
@@ -83,5 +84,7 @@ int main(int argc, char** argv) {
   // make the system reap zenity itself: its answer would be lost to a
   // waitpid that fails.
   std::signal(SIGCHLD, SIG_DFL);
+  // Ending signals remove the temporary file of an unfinished include first.
+  tintgrove::platform::removeFilesOnEndingSignals();
   return start(argc, argv);
 }

@@ -1,6 +1,6 @@
 // Entry point of the Windows build: a GUI program with no window of its own.
 // The Windows headers first: the others build on them.
-#include "textfile/win32.h"
+#include "textfile/platform/win32.h"
 
 #include <commctrl.h>
 #include <objbase.h>
@@ -14,7 +14,7 @@
 #include "run/dialogs.h"
 #include "run/start.h"
 #include "run/usage.h"
-#include "textfile/platform_file.h"
+#include "textfile/platform/platform_file.h"
 
 namespace {
 

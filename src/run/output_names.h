@@ -1,7 +1,7 @@
 // The names of the output, derived from the chosen path alone.
 #pragma once
 
-#include "textfile/text.h"
+#include "textfile/base/text.h"
 
 namespace tintgrove {
 

@@ -2,7 +2,7 @@
 
 #include "run/conversion.h"
 #include "run/dialogs.h"
-#include "textfile/platform_file.h"
+#include "textfile/platform/platform_file.h"
 
 namespace tintgrove {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "run/conversion.h"
-#include "textfile/text.h"
+#include "textfile/base/text.h"
 
 namespace tintgrove {
 

@@ -1,6 +1,6 @@
 #include "run/table_file.h"
 
-#include "textfile/platform_file.h"
+#include "textfile/platform/platform_file.h"
 
 namespace tintgrove {
 

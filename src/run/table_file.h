@@ -6,8 +6,8 @@
 
 #include "gradient/hex_code_table.h"
 #include "textfile/line_file.h"
-#include "textfile/platform_file.h"
-#include "textfile/text.h"
+#include "textfile/platform/platform_file.h"
+#include "textfile/base/text.h"
 
 namespace tintgrove {
 

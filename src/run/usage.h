@@ -1,7 +1,7 @@
 // The text of --help, one per platform: usage_posix.cpp, usage_win32.cpp.
 #pragma once
 
-#include "textfile/text.h"
+#include "textfile/base/text.h"
 
 namespace tintgrove {
 

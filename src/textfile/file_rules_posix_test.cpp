@@ -15,7 +15,8 @@
 
 #include "test_support.h"
 #include "textfile/line_file.h"
-#include "textfile/platform_file.h"
+#include "textfile/platform/code_page.h"
+#include "textfile/platform/platform_file.h"
 
 namespace tintgrove {
 namespace {

@@ -6,7 +6,8 @@
 #include <new>
 #include <string>
 
-#include "textfile/platform_file.h"
+#include "textfile/platform/code_page.h"
+#include "textfile/platform/platform_file.h"
 
 namespace tintgrove {
 

@@ -8,11 +8,11 @@
 #include <memory>
 #include <span>
 
-#include "textfile/file_problem.h"
+#include "textfile/base/file_problem.h"
 #include "textfile/line_ends.h"
 #include "textfile/line_sink.h"
-#include "textfile/platform_file.h"
-#include "textfile/text.h"
+#include "textfile/platform/platform_file.h"
+#include "textfile/base/text.h"
 
 namespace tintgrove {
 

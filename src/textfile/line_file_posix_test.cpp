@@ -18,8 +18,8 @@
 
 #include "test_support.h"
 #include "textfile/line_file.h"
-#include "textfile/platform_file.h"
-#include "textfile/utf8.h"
+#include "textfile/platform/platform_file.h"
+#include "textfile/base/utf8.h"
 
 namespace tintgrove {
 namespace {

@@ -12,8 +12,9 @@
 
 #include "test_support.h"
 #include "textfile/line_file.h"
-#include "textfile/platform_file.h"
-#include "textfile/win32.h"
+#include "textfile/platform/code_page.h"
+#include "textfile/platform/platform_file.h"
+#include "textfile/platform/win32.h"
 
 namespace tintgrove {
 namespace {

@@ -1,7 +1,7 @@
 // What LineFile::readAllLineBytes hands the lines of a file to.
 #pragma once
 
-#include "textfile/text.h"
+#include "textfile/base/text.h"
 
 namespace tintgrove {
 

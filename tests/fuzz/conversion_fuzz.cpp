@@ -21,7 +21,7 @@
 #include "run/summary.h"
 #include "test_support.h"
 #include "textfile/line_file.h"
-#include "textfile/text.h"
+#include "textfile/base/text.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "textfile/line_file.h"
-#include "textfile/platform_file.h"
+#include "textfile/platform/code_page.h"
 #include "test_support.h"
 
 namespace {

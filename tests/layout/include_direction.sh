@@ -1,23 +1,38 @@
 #!/usr/bin/env bash
-# The modules include one way only: textfile <- gradient <- run. A file of a
-# lower module that includes a higher one fails the test, with its line.
+# The floors include one way only, each from those below it:
+#   textfile/base <- textfile/platform <- textfile <- gradient <- run
+# base is what the whole program stands on (texts, block lists, storage),
+# platform the seam to the operating system, textfile itself the line-file
+# rules. A file that includes from a floor above its own fails the test,
+# with its line; so does a source file that lies outside every floor.
 set -uo pipefail
 src=$1/src
 failures=0
-check() {  # check MODULE FORBIDDEN-MODULE...
-  local module=$1 hits
+check() {  # check FOLDER FORBIDDEN-PREFIX...
+  local folder=$1 hits
   shift
   for forbidden in "$@"; do
-    hits=$(grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<](\.\./)*$forbidden/" \
-             "$src/$module"/*.h "$src/$module"/*.cpp 2>/dev/null)
+    hits=$(grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<](\.\./)*$forbidden" \
+             "$src/$folder"/*.h "$src/$folder"/*.cpp 2>/dev/null)
     if [ -n "$hits" ]; then
-      echo "FAIL $module/ includes $forbidden/:"
+      echo "FAIL $folder/ includes $forbidden:"
       printf '%s\n' "$hits"
       failures=$((failures + 1))
     fi
   done
 }
-check textfile gradient run
-check gradient run
-[ "$failures" = 0 ] && echo "include direction: textfile <- gradient <- run"
+# A file of textfile/ itself names its floor: textfile/x.h, not x.h.
+textfile_own='textfile/[^/"]+[">]'
+check textfile/base "$textfile_own" textfile/platform/ gradient/ run/
+check textfile/platform "$textfile_own" gradient/ run/
+check textfile gradient/ run/
+check gradient run/
+strays=$(cd "$src" && find . -type f \( -name '*.cpp' -o -name '*.h' \) |
+         grep -vE '^\./(run|gradient|textfile|textfile/base|textfile/platform)/[^/]+$')
+if [ -n "$strays" ]; then
+  echo "FAIL files outside the floors:"
+  printf '%s\n' "$strays"
+  failures=$((failures + 1))
+fi
+[ "$failures" = 0 ] && echo "include direction: textfile/base <- textfile/platform <- textfile <- gradient <- run"
 exit "$failures"

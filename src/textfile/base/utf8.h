@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "textfile/text.h"
+#include "textfile/base/text.h"
 
 namespace tintgrove {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "textfile/storage.h"
+#include "textfile/base/storage.h"
 
 namespace tintgrove::platform {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "textfile/platform_file.h"
+#include "textfile/platform/code_page.h"
 
 namespace tintgrove {
 namespace {

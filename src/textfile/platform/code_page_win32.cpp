@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <string>
 
-#include "textfile/platform_file.h"
-#include "textfile/win32.h"
+#include "textfile/platform/code_page.h"
+#include "textfile/platform/win32.h"
 
 namespace tintgrove::platform {
 

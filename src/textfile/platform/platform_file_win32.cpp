@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "textfile/platform_file.h"
-#include "textfile/win32.h"
+#include "textfile/platform/platform_file.h"
+#include "textfile/platform/win32.h"
 
 namespace tintgrove::platform {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "textfile/platform_file.h"
+#include "textfile/platform/code_page.h"
 
 namespace tintgrove::platform {
 

@@ -1,6 +1,6 @@
 // UTF-8 file names: every character as glibc's converter writes and reads
 // it, and every byte of what is not UTF-8 kept as itself.
-#include "textfile/utf8.h"
+#include "textfile/base/utf8.h"
 
 #include <iconv.h>
 

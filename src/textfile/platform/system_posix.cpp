@@ -1,4 +1,4 @@
-#include "textfile/system_posix.h"
+#include "textfile/platform/system_posix.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "textfile/text.h"
+#include "textfile/base/text.h"
 
 #include <gtest/gtest.h>
 

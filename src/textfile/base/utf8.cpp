@@ -1,4 +1,4 @@
-#include "textfile/utf8.h"
+#include "textfile/base/utf8.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "textfile/block_list.h"
+#include "textfile/base/block_list.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <string>
 
-#include "textfile/text.h"
+#include "textfile/base/text.h"
 
 namespace tintgrove {
 

@@ -1,4 +1,4 @@
-#include "textfile/storage.h"
+#include "textfile/base/storage.h"
 
 #include <gtest/gtest.h>
 

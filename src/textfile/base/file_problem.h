@@ -3,7 +3,7 @@
 // summary turns them into the reason after a "cannot" line.
 #pragma once
 
-#include "textfile/text.h"
+#include "textfile/base/text.h"
 
 namespace tintgrove {
 

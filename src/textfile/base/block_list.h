@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "textfile/storage.h"
+#include "textfile/base/storage.h"
 
 namespace tintgrove {
 

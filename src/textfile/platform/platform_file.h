@@ -1,6 +1,7 @@
-// The narrow seam between LineFile and the operating system. One file per
-// platform implements it (line_file_posix.cpp, line_file_win32.cpp); nothing
-// above this header knows which one is built.
+// The narrow seam between LineFile and the operating system's files. One
+// file per platform implements it (platform_file_posix.cpp,
+// platform_file_win32.cpp); nothing above this header knows which one is
+// built.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "textfile/file_problem.h"
-#include "textfile/text.h"
+#include "textfile/base/file_problem.h"
+#include "textfile/base/text.h"
 
 namespace tintgrove::platform {
 
@@ -102,16 +103,5 @@ class AbsolutePaths {
 };
 // The folder the running program was started from, or the empty text.
 Text programFolder();
-
-// The ANSI code page: `out` becomes the decoded bytes / the encoded text.
-// Decoding never fails; a character the code page lacks is encoded as the
-// platform's default replacement.
-void decodeAnsi(const unsigned char* bytes, std::size_t size, Text& out);
-void encodeAnsi(TextView text, std::string& out);
-// True when the code page makes every byte one character and back again,
-// each byte below 80 (hex) the ASCII character of that code and no other
-// byte an ASCII character: a line can then be examined as its bytes, and
-// bytes kept from it written back as they are.
-bool ansiBytesAreCharacters();
 
 }  // namespace tintgrove::platform

@@ -19,9 +19,10 @@
 #include <string>
 #include <utility>
 
-#include "textfile/platform_file.h"
-#include "textfile/system_posix.h"
-#include "textfile/utf8.h"
+#include "textfile/platform/platform_file.h"
+#include "textfile/platform/signals_posix.h"
+#include "textfile/platform/system_posix.h"
+#include "textfile/base/utf8.h"
 
 namespace tintgrove::platform {
 
@@ -80,70 +81,6 @@ std::string nativeName(TextView path) {
   std::string name = textToUtf8(path);
   if (name.find('\0') != std::string::npos) name.clear();
   return name;
-}
-
-// ---- Temporary names a signal must not leave behind ----
-//
-// SIGINT, SIGTERM and SIGHUP remove the temporary file of an unfinished
-// include before the run ends as the signal would. A signal handler may
-// touch nothing that could be half changed when it comes (no allocation, no
-// lock, no container), so the names it removes sit in this fixed list: a
-// slot is marked used, with an atomic store, only once its name is
-// complete, and marked free before the name can change.
-struct PendingName {
-  std::atomic<bool> used{false};
-  char name[PATH_MAX];
-};
-// One include is written at a time; a few slots spare.
-PendingName gPending[4];
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void removePendingAndEnd(int signal) {
-  const int saved = errno;
-  for (PendingName& pending : gPending) {
-    if (pending.used.load(std::memory_order_acquire)) ::unlink(pending.name);
-  }
-  errno = saved;
-  // SA_RESETHAND gave the signal its default action back and SA_NODEFER
-  // left it unblocked: raised again, it ends the run as it would have.
-  ::raise(signal);
-}
-
-void catchEndingSignals() {
-  static bool caught = false;
-  if (caught) return;
-  caught = true;
-  struct sigaction action {};
-  action.sa_handler = removePendingAndEnd;
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction before {};
-    // A signal the caller chose to ignore (nohup) stays ignored.
-    if (::sigaction(signal, &action, &before) == 0 && before.sa_handler == SIG_IGN) {
-      ::sigaction(signal, &before, nullptr);
-    }
-  }
-}
-
-// The slot now holding `name`, or -1 when it does not fit (the file is then
-// not removed by a signal, and is otherwise handled as any other).
-int rememberPending(const std::string& name) {
-  catchEndingSignals();
-  if (name.size() >= PATH_MAX) return -1;
-  for (int slot = 0; slot < static_cast<int>(std::size(gPending)); ++slot) {
-    PendingName& pending = gPending[slot];
-    if (pending.used.load(std::memory_order_relaxed)) continue;
-    std::memcpy(pending.name, name.c_str(), name.size() + 1);
-    pending.used.store(true, std::memory_order_release);
-    return slot;
-  }
-  return -1;
-}
-
-void forgetPending(int& slot) {
-  if (slot >= 0) gPending[slot].used.store(false, std::memory_order_release);
-  slot = -1;
 }
 
 // ---- Names and identities ----
@@ -255,7 +192,7 @@ struct File::Native {
   ~Native() {
     if (fd >= 0) ::close(fd);
     if (!temporary.empty()) ::unlink(temporary.c_str());
-    forgetPending(pendingSlot);
+    keepOnSignal(pendingSlot);
   }
 };
 
@@ -367,12 +304,12 @@ template <class Make>
 bool underFreshName(File::Native& file, const std::string& folder, Make make) {
   for (int tries = 0; tries < 100; ++tries) {
     std::string name = temporaryName(folder);
-    file.pendingSlot = rememberPending(name);
+    file.pendingSlot = removeOnSignal(name);
     if (make(name)) {
       file.temporary = std::move(name);
       return true;
     }
-    forgetPending(file.pendingSlot);
+    keepOnSignal(file.pendingSlot);
     if (errno != EEXIST) return false;
   }
   return false;

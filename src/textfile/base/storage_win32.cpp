@@ -1,7 +1,7 @@
 // Windows: the process heap serves every size.
 #include <cstdlib>
 
-#include "textfile/storage.h"
+#include "textfile/base/storage.h"
 
 namespace tintgrove::platform {
 

@@ -1,4 +1,4 @@
-#include "textfile/file_problem.h"
+#include "textfile/base/file_problem.h"
 
 namespace tintgrove {
 
