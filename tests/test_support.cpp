@@ -109,4 +109,22 @@ std::vector<std::string> shown(const GradientSet& set) {
   return all;
 }
 
+CommandLine parseCommandLine(const std::vector<Text>& arguments) {
+  const auto listOf = [&](std::size_t count) {
+    return ArgumentList{count, [&](std::size_t i) { return arguments[i]; }};
+  };
+  CommandLine line;
+  static_cast<Invocation&>(line) = parseOptions(listOf(arguments.size()));
+  // Where the parse ended: the shortest start of the line that already
+  // gives the help, the version or the unknown option.
+  std::size_t end = arguments.size();
+  if (line.action != Invocation::Action::convert && line.action != Invocation::Action::ask) {
+    for (end = 1; parseOptions(listOf(end)).action != line.action; ++end) {
+    }
+  }
+  FileArguments files(listOf(end));
+  for (Text file; files.next(file);) line.files.push_back(file);
+  return line;
+}
+
 }  // namespace tintgrove::test

@@ -9,6 +9,7 @@
 
 #include "gradient/gradient_set.h"
 #include "gradient/hex_code_table.h"
+#include "run/command_line.h"
 #include "run/dialogs.h"
 #include "textfile/base/text.h"
 
@@ -78,5 +79,12 @@ class FakeDialogs : public Dialogs {
 // decimals and channels as bytes; a set as one such text per gradient.
 std::string shown(const NamedGradient& gradient);
 std::vector<std::string> shown(const GradientSet& set);
+
+// A whole command line as a run takes it: its options, and the files before
+// the argument that ended the parse, walked as a run walks them.
+struct CommandLine : Invocation {
+  std::vector<Text> files;
+};
+CommandLine parseCommandLine(const std::vector<Text>& arguments);
 
 }  // namespace tintgrove::test

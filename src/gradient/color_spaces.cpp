@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gradient/sampled_blend.h"
+#include "textfile/base/chars.h"
 
 namespace tintgrove {
 
@@ -95,9 +96,7 @@ Rgba divergingBlend(const Rgba& ca, const Rgba& cb, double f) {
 }  // namespace
 
 BlendSpace blendSpaceNamed(std::string_view name) {
-  std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+  const std::string lower = asciiLower(name);
   if (lower == "lab" || lower == "cielab" || lower == "lab/ciede2000") return BlendSpace::lab;
   if (lower == "diverging") return BlendSpace::diverging;
   if (lower == "hsv") return BlendSpace::hsv;

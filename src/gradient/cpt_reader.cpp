@@ -7,6 +7,7 @@
 
 #include "gradient/css_colors.h"
 #include "gradient/sampled_blend.h"
+#include "textfile/base/chars.h"
 
 namespace tintgrove::cpt {
 
@@ -82,9 +83,7 @@ bool colorAt(const std::vector<std::string_view>& tokens, std::size_t at, bool h
     return true;
   }
   Rgba named;
-  std::string lower(t);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch; });
+  const std::string lower = asciiLower(t);
   if (cssColor(lower, named)) {
     color = {{named.r * 255, named.g * 255, named.b * 255}, false};
     return true;

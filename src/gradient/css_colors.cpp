@@ -1,4 +1,5 @@
 #include "gradient/css_colors.h"
+#include "textfile/base/chars.h"
 
 #include <algorithm>
 #include <cmath>
@@ -164,21 +165,14 @@ constexpr NamedColor kNames[] = {{"aliceblue", 0xF0F8FF},
                                  {"yellow", 0xFFFF00},
                                  {"yellowgreen", 0x9ACD32}};
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool hexColor(std::string_view digits, Rgba& color) {
   for (const char c : digits) {
-    if (hexDigit(c) < 0) return false;
+    if (hexValue(c) < 0) return false;
   }
   auto pair = [&](std::size_t i) {
-    return (hexDigit(digits[i]) * 16 + hexDigit(digits[i + 1])) / 255.0;
+    return (hexValue(digits[i]) * 16 + hexValue(digits[i + 1])) / 255.0;
   };
-  auto single = [&](std::size_t i) { return hexDigit(digits[i]) * 17 / 255.0; };
+  auto single = [&](std::size_t i) { return hexValue(digits[i]) * 17 / 255.0; };
   switch (digits.size()) {
     case 3:
       color = {single(0), single(1), single(2), 1};
@@ -252,9 +246,7 @@ bool cssColor(std::string_view text, Rgba& color, bool bareHex) {
   text = trimmed(text);
   if (text.empty() || text.size() > 200) return false;
   if (text[0] == '#') return hexColor(text.substr(1), color);
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+  const std::string lower = asciiLower(text);
   if (bareHex && (lower.size() == 6 || lower.size() == 8) && hexColor(lower, color)) return true;
   if (lower == "transparent") {
     color = {0, 0, 0, 0};

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gradient/css_colors.h"
+#include "textfile/base/chars.h"
 
 namespace tintgrove::css {
 
@@ -124,9 +125,7 @@ NamedGradient gradientOf(std::string_view inside) {
 
 std::vector<NamedGradient> gradients(std::string_view text) {
   std::vector<NamedGradient> found;
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+  const std::string lower = asciiLower(text);
   std::size_t at = 0;
   while ((at = lower.find("gradient(", at)) != std::string::npos) {
     const std::size_t open = at + 8;

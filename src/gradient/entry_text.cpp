@@ -1,4 +1,5 @@
 #include "gradient/entry_text.h"
+#include "textfile/base/chars.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,8 +15,6 @@ namespace {
 // Stored in single precision: its exact value lies a little below 0.0039,
 // and the output shows it (35 gives 0.137, not 0.136).
 constexpr float kChannelScale = 0.0039f;
-
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 bool isSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 

@@ -63,7 +63,7 @@ void LineScan<Unit, kOpacity>::keep(const Unit* head, std::size_t length, bool p
 }
 
 template <class Unit, bool kOpacity>
-bool LineScan<Unit, kOpacity>::isOpacity(const Unit* head, std::size_t length) {
+bool LineScan<Unit, kOpacity>::isOpacityLine(const Unit* head, std::size_t length) {
   static constexpr Unit kKey[] = {'o', 'p', 'a', 'c', 'i', 't', 'y', '"', ':'};
   return length >= kKeyStart + 9 && std::equal(kKey, kKey + 9, head + kKeyStart);
 }
@@ -107,7 +107,7 @@ void LineScan<Unit, kOpacity>::add(std::span<const Unit> part) {
   length_ += part.size();
   if (isPosition(head_, length_)) valueEnd_ = valueEndWith(part, start, valueEnd_);
   if constexpr (kOpacity) {
-    if (isOpacity(head_, length_)) opacityEnd_ = opacityEndWith(part, start, opacityEnd_);
+    if (isOpacityLine(head_, length_)) opacityEnd_ = opacityEndWith(part, start, opacityEnd_);
   }
 }
 
@@ -115,7 +115,7 @@ template <class Unit, bool kOpacity>
 void LineScan<Unit, kOpacity>::finish(KeptTexts<Unit>& kept) const {
   keep(head_, length_, isPosition(head_, length_), valueEnd_, kept);
   if constexpr (kOpacity) {
-    if (isOpacity(head_, length_)) keepOpacity(head_, opacityEnd_, kept);
+    if (isOpacityLine(head_, length_)) keepOpacity(head_, opacityEnd_, kept);
   }
 }
 
@@ -125,7 +125,7 @@ void LineScan<Unit, kOpacity>::scanLine(std::span<const Unit> line, KeptTexts<Un
   // these tests are all they cost, where the line is walked.
   if (line.size() < kKeyStart + 8) return;
   if constexpr (kOpacity) {
-    if (isOpacity(line.data(), line.size())) {
+    if (isOpacityLine(line.data(), line.size())) {
       keepOpacity(line.data(), opacityEndWith(line, 0, 0), kept);
     }
   }

@@ -71,7 +71,7 @@ class LineScan {
   // The opacity test and what it keeps; `end` is where the line's value ends
   // without what may follow it (a column past kHash, or anything not past it
   // for an empty value).
-  static bool isOpacity(const Unit* head, std::size_t length);
+  static bool isOpacityLine(const Unit* head, std::size_t length);
   static void keepOpacity(const Unit* line, std::size_t end, KeptTexts<Unit>& kept);
   static std::size_t opacityEndWith(std::span<const Unit> part, std::size_t start,
                                     std::size_t before);

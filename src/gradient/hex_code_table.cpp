@@ -1,4 +1,5 @@
 #include "gradient/hex_code_table.h"
+#include "textfile/base/chars.h"
 
 #include <new>
 
@@ -75,8 +76,8 @@ std::int64_t HexCodeTable::lineOfAnyCode(TextView code) const {
 TextPrefix<2> HexCodeTable::lowerCase(TextView code) {
   TextPrefix<2> folded;
   for (char16_t c : code.substr(0, 2)) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    folded.append(TextView(&c, 1));
+    const char16_t lower = asciiLower(c);
+    folded.append(TextView(&lower, 1));
   }
   return folded;
 }

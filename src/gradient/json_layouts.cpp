@@ -17,6 +17,7 @@
 #include "gradient/css_gradient.h"
 #include "gradient/sampled_blend.h"
 #include "textfile/base/utf8.h"
+#include "textfile/base/chars.h"
 
 namespace tintgrove::json {
 
@@ -164,13 +165,6 @@ class TreeBuilder {
 // Nesting deeper than this is not looked into: no gradient needs it.
 constexpr int kMaxDepth = 200;
 
-std::string lowered(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-  return lower;
-}
-
 std::string_view view(const Value& v) { return {v.GetString(), v.GetStringLength()}; }
 
 const Value* member(const Value& object, const char* key) { return object.FindMember(key); }
@@ -202,7 +196,7 @@ bool colorOfObject(const Value& v, Raw& out, int depth) {
   const bool hasAlpha = number(member(v, "alpha"), alpha) || number(member(v, "a"), alpha);
   if (const Value* space = member(v, "colorSpace"); space != nullptr && space->IsString()) {
     const Value* components = member(v, "components");
-    const std::string name = lowered(view(*space));
+    const std::string name = asciiLower(view(*space));
     if (components != nullptr && components->IsArray() && components->Size() >= 3 &&
         (name == "srgb" || name == "srgb-linear")) {
       double c[3];
@@ -579,7 +573,7 @@ class Walker {
     bool typed = false;
     for (const char* key : {"type", "$type"}) {
       if (const Value* type = member(v, key); type != nullptr && type->IsString()) {
-        const std::string t = lowered(view(*type));
+        const std::string t = asciiLower(view(*type));
         if (t.find("gradient") != std::string::npos || t == "linear" || t == "radial" ||
             t == "conic" || t == "angular" || t == "diamond" || t == "reflected") {
           inner.gradientish = typed = true;
@@ -591,12 +585,12 @@ class Walker {
     }
     for (const char* key : {"colorSpace", "color_space", "colorspace", "space"}) {
       if (const Value* space = member(v, key); space != nullptr && space->IsString()) {
-        if (lowered(view(*space)).find("linear") != std::string::npos) inner.linearLight = true;
+        if (asciiLower(view(*space)).find("linear") != std::string::npos) inner.linearLight = true;
       }
     }
     for (const auto& m : v.GetObject()) {
       Context child = inner;
-      child.key = lowered(view(m.name));
+      child.key = asciiLower(view(m.name));
       // A generic key leaves the name to the object's own or one further
       // up, where there is one.
       if (!genericKey(child.key) || child.hint.empty()) child.hint = utf8ToText(view(m.name));
@@ -616,7 +610,7 @@ class Walker {
     if (size == 0) return false;
     // A map style's ["interpolate", ["linear"], input, stop, colour, ...].
     if (v[0].IsString() && size >= 5 && size % 2 == 1) {
-      const std::string head = lowered(view(v[0]));
+      const std::string head = asciiLower(view(v[0]));
       if (head == "interpolate" || head == "interpolate-hcl" || head == "interpolate-lab") {
         std::vector<Pending> pending;
         for (std::size_t i = 3; i + 1 < size; i += 2) {
@@ -824,7 +818,7 @@ GradientSet readLayouts(std::string_view bytes, TextView fileName) {
   std::string name;
   for (const char16_t c : fileName) name += c < 0x80 ? static_cast<char>(c) : '_';
   Context top;
-  top.gradientish = gradientWord(lowered(name));
+  top.gradientish = gradientWord(asciiLower(name));
   // First what says it is a gradient where it stands; only a file without
   // any such takes its lists of colours as gradients because a key above
   // them or the file's own name says so (a collection's "colors" lists, but

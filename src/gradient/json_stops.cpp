@@ -24,6 +24,7 @@
 
 #include "textfile/line_ends.h"
 #include "textfile/platform/platform_file.h"
+#include "textfile/base/chars.h"
 
 namespace tintgrove::json {
 
@@ -400,10 +401,6 @@ rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, tintgrove::json::
 namespace tintgrove::json {
 namespace {
 
-bool isHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 constexpr double kPositionLimit = 1e9;
 
 // A JSON number's text as the nearest double; NaN for one too large or too
@@ -448,12 +445,10 @@ double numberOf(std::string_view text) {
   return ec == std::errc() ? value : std::numeric_limits<double>::quiet_NaN();
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The first five characters of a position's number written with six
 // decimals, as the editor writes it; false for a number beyond 1e9 in size
 // or one that cannot be read.
-bool positionText(std::string_view number, char (&kept)[5], std::uint8_t& size) {
+bool keptPositionText(std::string_view number, char (&kept)[5], std::uint8_t& size) {
   // The usual number, plain with at most six decimals, is exactly its own
   // text with zeros added: no double needed.
   std::size_t i = !number.empty() && number[0] == '-' ? 1 : 0;
@@ -507,7 +502,7 @@ class Collector {
     // The number's own text, read exactly whatever the locale.
     const std::string_view text = source_->number(size);
     if (member == Member::position) {
-      object.hasPosition = positionText(text, object.position, object.positionSize);
+      object.hasPosition = keptPositionText(text, object.position, object.positionSize);
     } else if (member == Member::opacity) {
       object.opacity = numberOf(text);
     } else {
@@ -521,7 +516,7 @@ class Collector {
     Open& object = objects_.back();
     if (member == Member::color) {
       bool hex = (size == 7 || size == 9) && text[0] == '#';
-      for (rapidjson::SizeType i = 1; hex && i < size; ++i) hex = isHex(text[i]);
+      for (rapidjson::SizeType i = 1; hex && i < size; ++i) hex = isHexDigit(text[i]);
       object.hasColor = hex;
       if (object.hasColor) std::memcpy(object.color, text + 1, 6);
     } else {

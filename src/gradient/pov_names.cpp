@@ -1,17 +1,9 @@
 #include "gradient/pov_names.h"
 
 #include "gradient/reserved_words.h"
+#include "textfile/base/chars.h"
 
 namespace tintgrove {
-
-namespace {
-
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-}  // namespace
 
 Text declaredName(TextView baseName) {
   Text name;

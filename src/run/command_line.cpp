@@ -27,8 +27,9 @@ std::int64_t entryLimitOf(TextView argument) {
   return limit >= 2 && limit <= 1000000000 ? limit : 0;
 }
 
-// The files are kept in `files` where it is given.
-Invocation parse(const ArgumentList& arguments, std::vector<Text>* files) {
+}  // namespace
+
+Invocation parseOptions(const ArgumentList& arguments) {
   Invocation invocation;
   bool options = true;
   bool anyFile = false;
@@ -41,7 +42,6 @@ Invocation parse(const ArgumentList& arguments, std::vector<Text>* files) {
       return invocation;
     } else if (!options || !isOption(argument)) {
       anyFile = true;
-      if (files != nullptr) files->push_back(std::move(argument));
     } else if (argument == u"--help" || argument == u"-h") {
       invocation.action = Invocation::Action::help;
       return invocation;
@@ -67,18 +67,6 @@ Invocation parse(const ArgumentList& arguments, std::vector<Text>* files) {
   if (anyFile) invocation.action = Invocation::Action::convert;
   return invocation;
 }
-
-}  // namespace
-
-Invocation parseCommandLine(const std::vector<Text>& arguments) {
-  std::vector<Text> files;
-  Invocation invocation =
-      parse({arguments.size(), [&](std::size_t i) { return arguments[i]; }}, &files);
-  invocation.files = std::move(files);
-  return invocation;
-}
-
-Invocation parseOptions(const ArgumentList& arguments) { return parse(arguments, nullptr); }
 
 bool FileArguments::next(Text& file) {
   while (next_ < arguments_.count) {

@@ -19,9 +19,6 @@ struct Invocation {
   // --srgb, --opacity, --fit and --entries=N: how the includes write their
   // colours, whichever way the gradients are chosen.
   ColorMode colorMode;
-  // The files up to where the parse stopped; parseOptions leaves them to
-  // FileArguments.
-  std::vector<Text> files;
   Text unknownOption;
 };
 
@@ -33,15 +30,14 @@ struct ArgumentList {
   std::function<Text(std::size_t index)> at;
 };
 
-// `arguments` without the program's own name. "--" ends the options, so
-// that a file named "-x.json" can be given.
-Invocation parseCommandLine(const std::vector<Text>& arguments);
-// The same without keeping the files: all the options are known before the
-// first file is converted, wherever they stand.
+// The options of `arguments`, the program's own name left out: all of them
+// are known before the first file is converted, wherever they stand. "--"
+// ends the options, so that a file named "-x.json" can be given; --help,
+// --version and an unknown option end the parse.
 Invocation parseOptions(const ArgumentList& arguments);
 
-// The files of `arguments`, in order, one at a time, as parseCommandLine
-// would keep them.
+// The files of `arguments`, in order, one at a time: the options left out,
+// wherever they stand, and "--" ending them.
 class FileArguments {
  public:
   explicit FileArguments(ArgumentList arguments) : arguments_(std::move(arguments)) {}

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 namespace tintgrove {
 namespace {
 
 using Action = Invocation::Action;
+using test::parseCommandLine;
 
 TEST(CommandLineTest, ArgumentsSayWhatToDo) {
   struct Case {
@@ -39,7 +42,7 @@ TEST(CommandLineTest, ArgumentsSayWhatToDo) {
       {{u"-x", u"a.json", u"--help"}, Action::unknownOption, false, {}, u"-x"},
   };
   for (const Case& c : cases) {
-    const Invocation invocation = parseCommandLine(c.arguments);
+    const test::CommandLine invocation = parseCommandLine(c.arguments);
     const std::string shown =
         c.arguments.empty() ? "(none)" : std::string(c.arguments[0].begin(), c.arguments[0].end());
     EXPECT_EQ(invocation.action, c.action) << shown;
@@ -79,11 +82,10 @@ TEST(CommandLineTest, FileArgumentsAreTheFilesInOrder) {
     EXPECT_EQ(asked, c.arguments.size()) << shown;
     Text more;
     EXPECT_FALSE(files.next(more)) << shown;
-    // The parse that leaves the files to this walk keeps none of them.
+    // The parse of the options says whether there is a file to convert.
     const Invocation options =
         parseOptions({c.arguments.size(), [&](std::size_t i) { return c.arguments[i]; }});
     EXPECT_EQ(options.action, c.files.empty() ? Action::ask : Action::convert) << shown;
-    EXPECT_TRUE(options.files.empty()) << shown;
   }
 }
 
@@ -126,7 +128,7 @@ TEST(CommandLineTest, ColourModeOptions) {
       {{u"--entries"}, Action::unknownOption, {}, {}},
   };
   for (const Case& c : cases) {
-    const Invocation invocation = parseCommandLine(c.arguments);
+    const test::CommandLine invocation = parseCommandLine(c.arguments);
     const std::string shown =
         c.arguments.empty() ? "(none)" : std::string(c.arguments[0].begin(), c.arguments[0].end());
     EXPECT_EQ(invocation.action, c.action) << shown;

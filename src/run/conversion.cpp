@@ -154,19 +154,6 @@ int askAndConvert(Dialogs& dialogs, const TableFolders& tableFolders, ColorMode 
   return summary.exitCode;
 }
 
-int convertFiles(Dialogs& dialogs, const std::vector<Text>& files, bool oneNotice,
-                 const TableFolders& tableFolders, ColorMode mode) {
-  auto next = files.begin();
-  return convertFiles(
-      dialogs,
-      [&](Text& file) {
-        if (next == files.end()) return false;
-        file = *next++;
-        return true;
-      },
-      oneNotice, tableFolders, mode);
-}
-
 int convertFiles(Dialogs& dialogs, const NextFile& nextFile, bool oneNotice,
                  const TableFolders& tableFolders, ColorMode mode) {
   const TableFile table = openTable(tableFolders);

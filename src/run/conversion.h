@@ -52,18 +52,15 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
 // the notice could not be shown.
 int askAndConvert(Dialogs& dialogs, const TableFolders& tableFolders, ColorMode mode = {});
 
-// Converts each of `files` as if it had been chosen, in order, without
-// asking; the summaries in one notice or one notice each. Exit code: 1 when
-// any file was not converted or a notice could not be shown, else 0.
-int convertFiles(Dialogs& dialogs, const std::vector<Text>& files, bool oneNotice,
-                 const TableFolders& tableFolders, ColorMode mode = {});
-
 // The files one at a time: each call puts the next in `file`, false once
 // there are no more.
 using NextFile = std::function<bool(Text& file)>;
-// The same, each file converted as it comes and its summary shown (or, for
-// one notice, taken in) at once: the run holds one file's work at a time,
-// however many there are.
+// Converts each file as if it had been chosen, in order, without asking;
+// the summaries in one notice or one notice each. Each file is converted as
+// it comes and its summary shown (or, for one notice, taken in) at once:
+// the run holds one file's work at a time, however many there are. Exit
+// code: 1 when any file was not converted or a notice could not be shown,
+// else 0.
 int convertFiles(Dialogs& dialogs, const NextFile& nextFile, bool oneNotice,
                  const TableFolders& tableFolders, ColorMode mode = {});
 

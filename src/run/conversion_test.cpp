@@ -12,6 +12,20 @@
 namespace tintgrove {
 namespace {
 
+// The files of a list, as the command line's walk would give them.
+int convertFiles(Dialogs& dialogs, const std::vector<Text>& files, bool oneNotice,
+                 const TableFolders& tableFolders, ColorMode mode = {}) {
+  auto next = files.begin();
+  return tintgrove::convertFiles(
+      dialogs,
+      [&](Text& file) {
+        if (next == files.end()) return false;
+        file = *next++;
+        return true;
+      },
+      oneNotice, tableFolders, mode);
+}
+
 using test::FakeDialogs;
 
 const char kSunset[] =

@@ -18,6 +18,7 @@
 #include "run/process_posix.h"
 #include "textfile/platform/system_posix.h"
 #include "textfile/base/utf8.h"
+#include "textfile/base/chars.h"
 
 namespace tintgrove {
 
@@ -64,10 +65,10 @@ std::string shownUtf8(TextView text) {
   Text shown(text);
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const char16_t unit = shown[i];
-    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-    if (high && i + 1 < shown.size() && shown[i + 1] >= 0xDC00 && shown[i + 1] <= 0xDFFF) {
+    const bool high = isHighSurrogate(unit);
+    if (high && i + 1 < shown.size() && isLowSurrogate(shown[i + 1])) {
       ++i;  // a pair: one character
-    } else if (unit == 0 || (unit >= 0xD800 && unit <= 0xDFFF)) {
+    } else if (unit == 0 || isSurrogate(unit)) {
       shown[i] = 0xFFFD;
     }
   }

@@ -1,15 +1,9 @@
 #include "run/pasted_path.h"
+#include "textfile/base/chars.h"
 
 namespace tintgrove {
 
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // "%20" and the like become their bytes; a "%" without two hex digits stays.
 std::string percentDecoded(std::string_view text) {

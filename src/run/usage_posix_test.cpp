@@ -83,10 +83,10 @@ TEST(UsagePosixTest, SaysWhatIsReadAndNamesBothModesAndTheirMenuEntries) {
 // "/?" is a file here, in the root folder; -h asks for the help.
 TEST(UsagePosixTest, OnlyTheDashSpellingsAskForTheHelp) {
   EXPECT_FALSE(isPlatformHelpOption(u"/?"));
-  const Invocation slash = parseCommandLine({u"/?"});
+  const test::CommandLine slash = test::parseCommandLine({u"/?"});
   EXPECT_EQ(slash.action, Invocation::Action::convert);
   EXPECT_EQ(slash.files, std::vector<Text>{u"/?"});
-  EXPECT_EQ(parseCommandLine({u"-h"}).action, Invocation::Action::help);
+  EXPECT_EQ(test::parseCommandLine({u"-h"}).action, Invocation::Action::help);
 }
 
 }  // namespace

@@ -57,10 +57,10 @@ TEST(UsageWin32Test, SlashQuestionMarkAsksForTheHelp) {
   EXPECT_TRUE(isPlatformHelpOption(u"/?"));
   EXPECT_FALSE(isPlatformHelpOption(u"/h"));
   EXPECT_FALSE(isPlatformHelpOption(u"?"));
-  EXPECT_EQ(parseCommandLine({u"/?"}).action, Action::help);
-  EXPECT_EQ(parseCommandLine({u"a.json", u"/?"}).action, Action::help);
-  EXPECT_EQ(parseCommandLine({u"-h"}).action, Action::help);
-  const Invocation named = parseCommandLine({u"--", u"/?"});
+  EXPECT_EQ(test::parseCommandLine({u"/?"}).action, Action::help);
+  EXPECT_EQ(test::parseCommandLine({u"a.json", u"/?"}).action, Action::help);
+  EXPECT_EQ(test::parseCommandLine({u"-h"}).action, Action::help);
+  const test::CommandLine named = test::parseCommandLine({u"--", u"/?"});
   EXPECT_EQ(named.action, Action::convert);
   EXPECT_EQ(named.files, std::vector<Text>{u"/?"});
 }

@@ -1,4 +1,5 @@
 #include "textfile/base/utf8.h"
+#include "textfile/base/chars.h"
 
 #include <cstdint>
 
@@ -32,7 +33,7 @@ std::size_t validSequence(const unsigned char* p, std::size_t left, char32_t& co
     code = (code << 6) | (p[i] & 0x3F);
   }
   if (code < minimum || code > 0x10FFFF) return 0;
-  if (code >= 0xD800 && code <= 0xDFFF) return 0;
+  if (isSurrogate(code)) return 0;
   return length;
 }
 
@@ -86,8 +87,7 @@ std::string textToUtf8(TextView text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
+    if (isHighSurrogate(unit) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
       appendUtf8(out,
                  0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
       ++i;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "textfile/platform/code_page.h"
+#include "textfile/base/chars.h"
 
 namespace tintgrove::platform {
 
@@ -93,8 +94,7 @@ void encodeAnsi(TextView text, std::string& out) {
       continue;
     }
     // One "?" per character: a surrogate pair is one character.
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < size && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
+    if (isHighSurrogate(unit) && i + 1 < size && isLowSurrogate(text[i + 1])) {
       ++i;
     }
     out.push_back('?');

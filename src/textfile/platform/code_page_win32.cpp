@@ -4,6 +4,7 @@
 
 #include "textfile/platform/code_page.h"
 #include "textfile/platform/win32.h"
+#include "textfile/base/chars.h"
 
 namespace tintgrove::platform {
 
@@ -28,7 +29,7 @@ void encodeAnsi(TextView text, std::string& out) {
   while (!text.empty()) {
     std::size_t count = std::min(text.size(), kLargestPiece);
     // Keep a surrogate pair in one piece.
-    if (count < text.size() && text[count - 1] >= 0xD800 && text[count - 1] <= 0xDBFF) {
+    if (count < text.size() && isHighSurrogate(text[count - 1])) {
       --count;
     }
     const auto piece = static_cast<int>(count);
