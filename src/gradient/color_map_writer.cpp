@@ -746,10 +746,11 @@ void writeFittedEntries(LineFile& file, const KeptTexts<Unit>& kept, const HexCo
     }
   }
   stopsBefore += static_cast<std::int64_t>(kept.colors.size());
+  // An include of several maps: the entries of all, the worst deviation.
   outcome.fitted = true;
-  outcome.entries = static_cast<std::int64_t>(fitted.entries.size());
-  outcome.deviation = fitted.deviation;
-  outcome.limited = fitted.limited;
+  outcome.entries += static_cast<std::int64_t>(fitted.entries.size());
+  outcome.deviation = std::max(outcome.deviation, fitted.deviation);
+  outcome.limited = outcome.limited || fitted.limited;
 }
 
 template <class M>

@@ -303,6 +303,35 @@ TEST_F(ConversionRunTest, SeveralGradientsAndOtherLayouts) {
   EXPECT_EQ(test::readBytes(folder_.file("named.inc")), expected);
 }
 
+// In a file of several gradients the fitted line speaks for the whole
+// include: every map's entries counted, as the file holds them.
+TEST_F(ConversionRunTest, FittedLineCountsTheEntriesOfEveryMap) {
+  std::string json = "[{\"name\": \"ramp\", \"stops\": [";
+  const char* digits = "0123456789ABCDEF";
+  for (int i = 0; i < 200; ++i) {
+    const int level = i * 255 / 199;
+    std::string hex = {digits[level / 16], digits[level % 16]};
+    json += std::string(i ? ", " : "") + "{\"position\": " + std::to_string(i / 199.0) +
+            ", \"color\": \"#" + hex + hex + hex + "\"}";
+  }
+  json +=
+      "]},\n {\"name\": \"edge\", \"stops\": [{\"position\": 0, \"color\": \"#000000\"}, "
+      "{\"position\": 1, \"color\": \"#FFFFFF\"}]}]\n";
+  test::writeBytes(folder_.file("two ramps.json"), json);
+  FakeDialogs dialogs(folder_.text("two ramps.json"));
+  askAndConvert(dialogs, here_, {.srgb = true});
+  ASSERT_EQ(dialogs.notices.size(), 1u);
+  const std::string include = test::readBytes(folder_.file("two ramps.inc"));
+  std::size_t entries = 0;
+  for (std::size_t at = 0; (at = include.find("    [", at)) != std::string::npos; ++at) ++entries;
+  // The black-to-white map alone needs entries between its two stops.
+  EXPECT_GT(entries, 200u / 10 + 2);
+  const std::string notice = test::shown(dialogs.notices[0]);
+  EXPECT_NE(notice.find("202 stops fitted into " + std::to_string(entries) + " entries, within 0."),
+            std::string::npos)
+      << notice;
+}
+
 TEST_F(ConversionRunTest, WithoutTheTableNothingIsWritten) {
   std::filesystem::remove(folder_.file("hex-bin.txt"));
   test::writeBytes(folder_.file("sunset.json"), kSunset);
