@@ -26,8 +26,8 @@ import sys
 import tempfile
 import zlib
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "povray"))
-import ppm  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "lib"))
+import harness  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
@@ -35,8 +35,7 @@ WIDTH, LABEL, STRIP, GAP = 640, 26, 54, 4
 
 
 def convert(program, work, gradient, flags):
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    subprocess.run([program] + flags + [gradient], cwd=work, env=env, check=True,
+    subprocess.run([program] + flags + [gradient], cwd=work, env=harness.environment(), check=True,
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
     name = os.path.splitext(os.path.basename(gradient))[0]
     include = os.path.join(work, name + ".inc")
@@ -47,13 +46,7 @@ def convert(program, work, gradient, flags):
 
 def stops_of(gradient):
     """The (position, hex colour) of the gradient's stops, in order."""
-    stops, position = [], None
-    for line in open(gradient, encoding="latin-1"):
-        if line.startswith('    "position": '):
-            position = float(line.split(":")[1].strip().rstrip(","))
-        elif line[14:15] == "#":
-            stops.append((position, line[15:21]))
-    return stops
+    return [(float(p), c) for p, c in harness.editor_stops(gradient)]
 
 
 def editor_blend(stops, x):
@@ -135,7 +128,7 @@ def render(work, name, scene):
                     "File_Gamma=sRGB"],
                    cwd=work, check=True, stdin=subprocess.DEVNULL, capture_output=True)
     data = open(os.path.join(work, name + ".ppm"), "rb").read()
-    fields, at = ppm.header(data)
+    fields, at = harness.ppm_header(data)
     assert fields == [b"P6", b"%d" % WIDTH, b"%d" % (LABEL + STRIP), b"255"], fields
     return data[at:]
 

@@ -22,6 +22,10 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+import harness  # noqa: E402
+from harness import fail  # noqa: E402
+
 PROGRAM, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 CORPUS = os.path.join(SOURCE, "tests", "corpus")
 TOLERANCE = 3 / 255  # levels: positions are kept to three decimals
@@ -490,11 +494,11 @@ def main():
     shutil.copy(os.path.join(SOURCE, "data", "hex-bin.txt"), work)
     povray = shutil.which("povray")
     names = sorted(n for n in os.listdir(CORPUS) if n not in ("SOURCES.md", "corpus_check.py"))
-    converted, failures = 0, []
+    converted = 0
     for name in names:
         shutil.copy(os.path.join(CORPUS, name), work)
         run = subprocess.run([PROGRAM, name], cwd=work, capture_output=True, timeout=60,
-                             env=dict(os.environ, LC_ALL="C"))
+                             env=harness.environment())
         want = expected(name)
         base = re.sub(r"\.[^.]*$", "", name) if "." in name else name
         include = os.path.join(work, base + ".inc")
@@ -505,15 +509,15 @@ def main():
                 print("refused as it should be: %s" % name)
             continue
         if not want:
-            failures.append("%s: converted, but it holds no gradient" % name)
+            fail(name, "converted, but it holds no gradient")
             continue
         maps = include_maps(open(include, encoding="latin-1", newline="").read())
         if len(maps) != len(want):
-            failures.append("%s: %d maps, the file has %d gradients" % (name, len(maps), len(want)))
+            fail(name, "%d maps, the file has %d gradients" % (len(maps), len(want)))
             continue
         worst = max(compare(g, m) for g, m in zip(want, maps))
         if worst > TOLERANCE:
-            failures.append("%s: off by %.1f levels" % (name, worst * 255))
+            fail(name, "off by %.1f levels" % (worst * 255))
             continue
         if povray:
             identifiers = re.findall(r"^#declare (\S+) = ", open(include, encoding="latin-1").read(), re.M)
@@ -526,18 +530,16 @@ def main():
             render = subprocess.run([povray, "-D", "+W8", "+H8", "-GA", "+O" + os.path.join(work, "scene.png"),
                                      "+I" + scene], cwd=work, capture_output=True, timeout=120)
             if render.returncode != 0:
-                failures.append("%s: POV-Ray refused the include: %s" % (name, render.stderr.decode(errors="replace")[-300:]))
+                fail(name, "POV-Ray refused the include: %s" % render.stderr.decode(errors="replace")[-300:])
                 continue
         converted += 1
         print("ok: %s (%d maps, within %.1f levels)" % (name, len(maps), worst * 255))
     shutil.rmtree(work, ignore_errors=True)
     share = converted / len(names)
     print("%d of %d files converted and checked (%.0f%%)" % (converted, len(names), share * 100))
-    for failure in failures:
-        print("FAIL " + failure)
     if share < 0.9:
-        print("FAIL fewer than 90% of the files convert")
-    return 1 if failures or share < 0.9 or len(names) < 40 else 0
+        fail("fewer than 90% of the files convert")
+    return 1 if harness.failures or len(names) < 40 else 0
 
 
 if __name__ == "__main__":

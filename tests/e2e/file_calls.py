@@ -13,22 +13,8 @@ import subprocess
 import sys
 import tempfile
 
-SKIP = 77
-
-
-def gradient(stops):
-    """A gradient in the editor's layout whose entries differ in length:
-    positions padded or not, codes found and not found."""
-    positions = ["1", "0.5", "0.25", "0.125", "100", "-1", "0.333333"]
-    colors = ["000000", "FF8000", "-9-9-9", "0000-9", "808080", "1A2B3C"]
-    out = ['{\r\n    "name": "g",\r\n    "type": "linear",\r\n    "stops": [\r\n']
-    for i in range(stops):
-        out.append('    {\r\n    "position": %s,\r\n    "color": "#%s",\r\n'
-                   '    "opacity": 1.000000\r\n    }%s\r\n'
-                   % (positions[i % len(positions)], colors[(i * 5) % len(colors)],
-                      "," if i + 1 < stops else ""))
-    out.append("    ]\r\n}\r\n")
-    return "".join(out).encode("ascii")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+import harness  # noqa: E402
 
 
 def expected_writes(include):
@@ -55,24 +41,19 @@ def main():
     program, root = sys.argv[1], sys.argv[2]
     if shutil.which("strace") is None:
         print("SKIP: strace is not installed")
-        return SKIP
-    failures = 0
+        return harness.SKIP
     with tempfile.TemporaryDirectory() as folder:
         shutil.copy(os.path.join(root, "data", "hex-bin.txt"), folder)
         for stops in (1, 95, 2000):
             with open(os.path.join(folder, "g.json"), "wb") as f:
-                f.write(gradient(stops))
+                f.write(harness.varied_gradient(stops))
             log = os.path.join(folder, "trace.log")
-            # LeakSanitizer cannot work under ptrace: a sanitized program
-            # is traced with it off.
-            env = dict(os.environ)
-            env["ASAN_OPTIONS"] = ":".join(
-                filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
             run = subprocess.run(
                 ["strace", "-o", log, "-e", "trace=openat,open,read,write,close",
-                 program, "g.json"], cwd=folder, capture_output=True, env=env)
+                 program, "g.json"], cwd=folder, capture_output=True,
+                env=harness.environment(leak_check=False))
             if run.returncode != 0:
-                print("FAIL: %d stops: exit %d: %s" % (stops, run.returncode, run.stderr))
+                harness.fail("%d stops" % stops, "exit %d: %s" % (run.returncode, run.stderr))
                 return 1
             names, reads, writes = {}, [], []
             for line in open(log, encoding="utf-8", errors="replace"):
@@ -99,15 +80,14 @@ def main():
             with open(os.path.join(folder, "g.inc"), "rb") as f:
                 include = f.read()
             if not reads or any(size != 4096 for _, size in reads):
-                print("FAIL: %d stops: reads %s" % (stops, reads))
-                failures += 1
+                harness.fail("%d stops" % stops, "reads %s" % reads)
             want = expected_writes(include)
             if writes != want:
-                print("FAIL: %d stops: writes %s, expected %s" % (stops, writes[:20], want[:20]))
-                failures += 1
+                harness.fail("%d stops" % stops,
+                             "writes %s, expected %s" % (writes[:20], want[:20]))
             else:
                 print("ok: %d stops: %d reads, writes %s" % (stops, len(reads), writes[:6]))
-    return 1 if failures else 0
+    return harness.finish("file calls: all cases passed")
 
 
 if __name__ == "__main__":

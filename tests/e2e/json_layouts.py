@@ -17,18 +17,9 @@ import subprocess
 import sys
 import tempfile
 
-failures = []
-
-
-def fail(case, message):
-    failures.append(case)
-    print("FAIL %s: %s" % (case, message), flush=True)
-
-
-def environment():
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    env["LC_ALL"] = "C"
-    return env
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+import harness  # noqa: E402
+from harness import environment, fail  # noqa: E402
 
 
 def convert(program, folder, name, options=()):
@@ -124,15 +115,10 @@ def main():
                         os.path.join(reference, "stops300.json")], check=True)
         names.append("stops300.json")
         # Opacities that differ from stop to stop, one of them no number.
-        stops = [("0.000000", "#1B1B3A", "0.250000"), ("0.500000", "#FF8000", "1.000000"),
-                 ("0.750000", "#00FF00", "\"half\""), ("1.000000", "#FFFFFF", "0.000000")]
+        stops = [("0.000000", "1B1B3A", "0.250000"), ("0.500000", "FF8000", "1.000000"),
+                 ("0.750000", "00FF00", "\"half\""), ("1.000000", "FFFFFF", "0.000000")]
         with open(os.path.join(reference, "glass.json"), "w", newline="") as f:
-            f.write('{\r\n    "name": "Glass",\r\n    "stops": [\r\n')
-            for i, (position, color, opacity) in enumerate(stops):
-                f.write('    {\r\n    "position": %s,\r\n    "color": "%s"' % (position, color))
-                f.write(',\r\n    "opacity": %s\r\n' % opacity if opacity else "\r\n")
-                f.write("    }%s\r\n" % ("," if i + 1 < len(stops) else ""))
-            f.write("    ]\r\n}\r\n")
+            f.write(harness.editor_gradient(stops, name="Glass"))
         names.append("glass.json")
 
         for name, options in [(n, o) for n in names for o in MODES]:
@@ -162,8 +148,9 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
     total = len(names) * len(LAYOUTS) * len(MODES)
-    print("%d passed, %d failed" % (total - len(failures), len(failures)))
-    return 1 if failures else 0
+    failed = len(harness.failures)
+    print("%d passed, %d failed" % (total - failed, failed))
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

@@ -12,21 +12,11 @@ import subprocess
 import sys
 import tempfile
 
-BANNER = "Tintgrove 0.2  orlavex 03.20.2026"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+import harness  # noqa: E402
+from harness import BANNER, environment, fail  # noqa: E402
+
 PROMPT = b"Open .json file - v.02: "
-
-failures = []
-
-
-def fail(case, message):
-    failures.append(case)
-    print("FAIL %s: %s" % (case, message), flush=True)
-
-
-def environment():
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    env["LC_ALL"] = "C"  # the system's messages untranslated
-    return env
 
 
 def run(program, answer, cwd=None, stdout=subprocess.PIPE):
@@ -149,11 +139,7 @@ def main():
         reason_in_the_users_language(program, data, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        print("%d failures" % len(failures))
-        return 1
-    print("terminal edges: all cases passed")
-    return 0
+    return harness.finish("terminal edges: all cases passed")
 
 
 if __name__ == "__main__":

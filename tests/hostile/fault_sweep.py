@@ -19,10 +19,9 @@ import subprocess
 import sys
 import tempfile
 
-SKIP = 77
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-from file_calls import gradient  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+import harness  # noqa: E402
+from harness import OLD, SKIP, varied_gradient  # noqa: E402
 
 # Each call with the errors it meets in life. An openat refused by
 # permission sends the include to the in-place write; EOPNOTSUPP is a file
@@ -38,17 +37,6 @@ ERRORS = {
     "linkat": ["ENOSPC"],
     "ftruncate": ["EIO"],
 }
-OLD = b"// the old include\r\n"
-
-
-def environment():
-    env = dict(os.environ)
-    env.pop("DISPLAY", None)
-    env.pop("WAYLAND_DISPLAY", None)
-    env["LC_ALL"] = "C"
-    # LeakSanitizer cannot work under ptrace.
-    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
-    return env
 
 
 class Scenario:
@@ -135,14 +123,16 @@ def calls_after_start(log, call):
 
 
 def scenarios():
-    editor = gradient(2000)
+    editor = varied_gradient(2000)
     one_line = json.dumps(json.loads(editor.decode("ascii")), separators=(",", ":"))
     return [
         Scenario("the editor's layout", {"g.json": editor}),
         Scenario("read as JSON", {"g.json": one_line.encode("ascii")}),
-        Scenario("a batch of three", {"a.json": gradient(300), "b.json": one_line.encode(),
-                                      "c.json": gradient(40)}),
-        Scenario("an include that appears", {"g.json": gradient(300)}, look_at_include_fails),
+        Scenario("a batch of three", {"a.json": varied_gradient(300),
+                                      "b.json": one_line.encode(),
+                                      "c.json": varied_gradient(40)}),
+        Scenario("an include that appears", {"g.json": varied_gradient(300)},
+                 look_at_include_fails),
     ]
 
 
@@ -156,7 +146,7 @@ def main():
     if probe.returncode != 0:
         print("SKIP: this strace cannot inject faults")
         return SKIP
-    env = environment()
+    env = harness.environment(leak_check=False)
     failures = runs = 0
     with tempfile.TemporaryDirectory() as work:
         folder = os.path.join(work, "f")

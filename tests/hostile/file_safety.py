@@ -20,65 +20,26 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-from file_calls import gradient  # noqa: E402
-
-BANNER = "Tintgrove 0.2  orlavex 03.20.2026"
-OLD = b"// the old include\r\n"
-ROOT = os.geteuid() == 0
-STRACE = shutil.which("strace") is not None
-failures = 0
-
-
-def fail(case, what):
-    global failures
-    failures += 1
-    print("FAIL %s: %s" % (case, what))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+import harness  # noqa: E402
+from harness import (BANNER, OLD, ROOT, STRACE, fail, nth, nth_on_new_file,  # noqa: E402
+                     varied_gradient)
 
 
 def environment():
-    env = dict(os.environ)
-    env.pop("DISPLAY", None)
-    env.pop("WAYLAND_DISPLAY", None)
-    env["LC_ALL"] = "C"
-    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
-    return env
+    """Most runs here go under strace, where LeakSanitizer cannot work."""
+    return harness.environment(leak_check=False)
 
 
 def notice(base, count, *lines):
     return "\n".join([BANNER, base, "%d colors in gradient" % count] + list(lines)) + "\n"
 
 
-class Folder:
-    """A folder with hex-bin.txt, a gradient g.json and an old include g.inc."""
+class Folder(harness.Folder):
+    """WORK/NAME with hex-bin.txt, a gradient g.json and an old include g.inc."""
 
     def __init__(self, work, name, stops=2000, old=True):
-        self.path = os.path.join(work, name)
-        os.makedirs(self.path)
-        os.chmod(self.path, 0o755)
-        shutil.copy(os.path.join(SOURCE, "data", "hex-bin.txt"), self.path)
-        self.write("g.json", gradient(stops))
-        if old:
-            self.write("g.inc", OLD)
-
-    def file(self, name):
-        return os.path.join(self.path, name)
-
-    def write(self, name, data):
-        with open(self.file(name), "wb") as f:
-            f.write(data)
-
-    def read(self, name):
-        """The file's bytes; none when it is missing."""
-        try:
-            with open(self.file(name), "rb") as f:
-                return f.read()
-        except FileNotFoundError:
-            return b""
-
-    def left(self):
-        return [n for n in os.listdir(self.path) if n.startswith(".tintgrove")]
+        super().__init__(os.path.join(work, name), SOURCE, stops, old)
 
 
 def run(args, cwd, prefix=None, **kwargs):
@@ -94,35 +55,6 @@ def expect(case, result, stdout, code):
     if out != stdout or result.returncode != code:
         fail(case, "exit %d (want %d)\n--- got\n%s--- want\n%s--- stderr\n%s"
              % (result.returncode, code, out, stdout, result.stderr.decode("utf-8", "replace")[-800:]))
-
-
-def nth(log, call, pattern):
-    """The number, among the `call`s of a trace, of the first that matches
-    `pattern`, or None."""
-    count = 0
-    for line in open(log, encoding="utf-8", errors="replace"):
-        line = re.sub(r"^\d+ +", "", line)
-        if line.startswith(call + "("):
-            count += 1
-            if re.search(pattern, line):
-                return count
-    return None
-
-
-def nth_on_new_file(log, call):
-    """The number, among the `call`s of a trace, of the first one made on the
-    include's new file (unnamed, or named .tintgrove-*), or None."""
-    fd, count = None, 0
-    for line in open(log, encoding="utf-8", errors="replace"):
-        line = re.sub(r"^\d+ +", "", line)
-        opened = re.search(r'(O_TMPFILE|"[^"]*\.tintgrove-[^"]*").* = (\d+)$', line)
-        if opened:
-            fd = opened.group(2)
-        if line.startswith(call + "("):
-            count += 1
-            if fd is not None and re.match(r"%s\(%s[,)]" % (call, fd), line):
-                return count
-    return None
 
 
 def strace_log(folder, calls):
@@ -248,7 +180,7 @@ def full_file_system():
     try:
         shutil.copy(os.path.join(SOURCE, "data", "hex-bin.txt"), mount)
         with open(os.path.join(mount, "g.json"), "wb") as f:
-            f.write(gradient(50))
+            f.write(varied_gradient(50))
         with open(os.path.join(mount, "g.inc"), "wb") as f:
             f.write(OLD)
         for i in range(100):  # every inode left taken
@@ -300,7 +232,7 @@ def links():
     with open(victim, "rb") as f:
         if f.read() != b"ssh-ed25519 AAAA the user's own key\n":
             fail("a link as the include", "the file it points to was written")
-    if os.path.islink(folder.file("g.inc")) or not folder.read("g.inc").startswith(b"//"):
+    if os.path.islink(folder.file("g.inc")) or not (folder.read("g.inc") or b"").startswith(b"//"):
         fail("a link as the include", "not replaced by the new include")
 
 
@@ -337,7 +269,7 @@ def read_only_folder():
     try:
         program = nobody_program()
         result = run([program, "g.json"], folder.path, prefix=[], preexec_fn=as_nobody)
-        if result.returncode != 0 or not folder.read("g.inc").startswith(b"//"):
+        if result.returncode != 0 or not (folder.read("g.inc") or b"").startswith(b"//"):
             fail("read-only folder", "not written in place: %r" % result.stdout)
         result = run([program, "link.json"], folder.path, prefix=[], preexec_fn=as_nobody)
         with open(victim, "rb") as f:
@@ -494,7 +426,7 @@ def concurrent_runs():
                 if process.returncode != 0:
                     fail(case, "exit %d: %r" % (process.returncode, out))
             for name in set(names):
-                include = folder.read(name.replace(".json", ".inc"))
+                include = folder.read(name.replace(".json", ".inc")) or b""
                 # Only the names differ.
                 base = name[:-5].encode()
                 include = include.replace(b"from %s.json" % base, b"from g.json")
@@ -534,7 +466,7 @@ def installed_at_root():
     shutil.copy(PROGRAM, os.path.join(jail, "tintgrove"))
     shutil.copy(os.path.join(SOURCE, "data", "hex-bin.txt"), jail)
     with open(os.path.join(jail, "work", "g.json"), "wb") as f:
-        f.write(gradient(5))
+        f.write(varied_gradient(5))
     libraries = subprocess.run(["ldd", PROGRAM], capture_output=True, text=True).stdout
     for library in re.findall(r"(/\S+)", libraries):
         copy = os.path.join(jail, library.lstrip("/"))
@@ -573,9 +505,7 @@ def main():
             check()
     finally:
         shutil.rmtree(WORK, ignore_errors=True)
-    if failures == 0:
-        print("file safety: all cases passed")
-    return 1 if failures else 0
+    return harness.finish("file safety: all cases passed")
 
 
 if __name__ == "__main__":

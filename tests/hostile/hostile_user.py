@@ -21,65 +21,24 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-sys.path.insert(0, HERE)
-from file_calls import gradient  # noqa: E402
-from file_safety import nth, nth_on_new_file  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+import harness  # noqa: E402
+from harness import BANNER, OLD, ROOT, STRACE, fail, nth, nth_on_new_file  # noqa: E402
 
-BANNER = "Tintgrove 0.2  orlavex 03.20.2026"
-OLD = b"// the old include\r\n"
-ROOT = os.geteuid() == 0
-STRACE = shutil.which("strace") is not None
 NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
-failures = 0
-
-
-def fail(case, what):
-    global failures
-    failures += 1
-    print("FAIL %s: %s" % (case, what))
 
 
 def environment(**extra):
-    env = dict(os.environ)
-    env.pop("DISPLAY", None)
-    env.pop("WAYLAND_DISPLAY", None)
-    env["LC_ALL"] = "C"
-    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
-    env.update(extra)
-    return env
+    """Most runs here go under strace, where LeakSanitizer cannot work."""
+    return harness.environment(leak_check=False, **extra)
 
 
-class Folder:
-    """A folder with hex-bin.txt, a gradient g.json and, unless told not to,
-    an old include g.inc."""
+class Folder(harness.Folder):
+    """WORK/NAME with hex-bin.txt, a gradient g.json and, unless told not
+    to, an old include g.inc."""
 
     def __init__(self, name, stops=200, old=True):
-        self.path = os.path.join(WORK, name)
-        os.makedirs(self.path)
-        os.chmod(self.path, 0o755)
-        shutil.copy(os.path.join(SOURCE, "data", "hex-bin.txt"), self.path)
-        self.write("g.json", gradient(stops))
-        if old:
-            self.write("g.inc", OLD)
-
-    def file(self, name):
-        return os.path.join(self.path, name)
-
-    def write(self, name, data):
-        with open(self.file(name), "wb") as f:
-            f.write(data)
-
-    def read(self, name):
-        try:
-            with open(self.file(name), "rb") as f:
-                return f.read()
-        except FileNotFoundError:
-            return None
-
-    def left(self):
-        return sorted(n for n in os.listdir(self.path) if n.startswith(".tintgrove"))
+        super().__init__(os.path.join(WORK, name), SOURCE, stops, old)
 
 
 def run(args, folder, prefix=(), **kwargs):
@@ -96,7 +55,7 @@ EXPECTED = {}
 
 
 def expected_include(stops, options=()):
-    """The include a run makes of gradient(stops), made in a folder of its own."""
+    """The include a run makes of varied_gradient(stops), in a folder of its own."""
     key = (stops,) + tuple(options)
     if key not in EXPECTED:
         folder = Folder("expected-%d-%d" % (stops, len(EXPECTED)), stops=stops, old=False)
@@ -586,9 +545,7 @@ def main():
             check()
     finally:
         shutil.rmtree(WORK, ignore_errors=True)
-    if failures == 0:
-        print("hostile user: all cases passed")
-    return 1 if failures else 0
+    return harness.finish("hostile user: all cases passed")
 
 
 if __name__ == "__main__":

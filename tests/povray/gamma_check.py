@@ -33,7 +33,9 @@ import subprocess
 import sys
 import tempfile
 
-from ppm import read_ppm16
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+import harness  # noqa: E402
+from harness import fail  # noqa: E402
 
 STOPS = [  # (position text, hex colour)
     ("0.0", "0A0A0A"),    # near black
@@ -54,33 +56,20 @@ SRGB_LIMIT = 3      # levels of 255, against the hex colour
 INCLUDE_LIMIT = 1   # levels of 255, against the include's numbers
 FAR_OFF = 30        # levels of 255 the wrong pairing must exceed somewhere
 
-failures = []
-
-
-def fail(message):
-    failures.append(message)
-    print("FAIL " + message, flush=True)
-
 
 def gradient_text(stops, opacities=None):
-    """The editor's layout: one key per line, keys indented by four
-    spaces, the opacity the last member of each stop."""
-    lines = ["{", '    "name": "strip",', '    "stops": [']
-    for i, (position, color) in enumerate(stops):
-        opacity = "1.000000" if opacities is None else opacities[i]
-        lines += ["    {", '    "position": %s,' % position, '    "color": "#%s",' % color,
-                  '    "opacity": %s' % opacity, "    }" + ("," if i + 1 < len(stops) else "")]
-    lines += ["    ]", "}"]
-    return "\r\n".join(lines) + "\r\n"
+    """The editor's layout, opaque stops unless told otherwise."""
+    opacities = opacities or ["1.000000"] * len(stops)
+    return harness.editor_gradient([(p, c, o) for (p, c), o in zip(stops, opacities)],
+                                   name="strip")
 
 
 def convert(program, folder, name, text, flags):
     path = os.path.join(folder, name + ".json")
     with open(path, "w", newline="") as f:
         f.write(text)
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     result = subprocess.run([program] + flags + [path], cwd=folder, capture_output=True,
-                            timeout=30, env=env, stdin=subprocess.DEVNULL)
+                            timeout=30, env=harness.environment(), stdin=subprocess.DEVNULL)
     include = path[:-5] + ".inc"
     if result.returncode != 0 or not os.path.exists(include):
         fail("%s %s: exit %d: %s" % (name, " ".join(flags), result.returncode,
@@ -108,15 +97,11 @@ def srgb_level(linear):
 def render(folder, name, scene, width, height, file_gamma):
     with open(os.path.join(folder, name + ".pov"), "w") as f:
         f.write(scene)
-    result = subprocess.run(
-        ["povray", "+I%s.pov" % name, "+O%s.ppm" % name, "+W%d" % width, "+H%d" % height,
-         "-A", "-D", "+FP16", "File_Gamma=%s" % file_gamma],
-        cwd=folder, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
-    if result.returncode != 0:
+    result, image = harness.povray(folder, name, width, height, file_gamma)
+    if image is None:
         fail("%s: POV-Ray exit code %d:\n%s" % (name, result.returncode,
                                                 result.stderr.decode(errors="replace")[-2000:]))
-        return None
-    return read_ppm16(os.path.join(folder, name + ".ppm"))
+    return image
 
 
 def strip_scene(include, gamma):
@@ -253,11 +238,8 @@ def main():
         check_opacity(program, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        print("%d failures" % len(failures))
-        return 1
-    print("POV-Ray shows the srgb include under assumed_gamma 1.0 as the editor's colours")
-    return 0
+    return harness.finish(
+        "POV-Ray shows the srgb include under assumed_gamma 1.0 as the editor's colours")
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@ row, over x from 0 to 1. The render must parse, and the colour sampled at
 each pixel must match the stops: within one 8-bit step of the gradient's own
 hex colours, and closely the numbers written into the include file.
 """
+import itertools
 import json
 import os
 import re
@@ -15,32 +16,19 @@ import subprocess
 import sys
 import tempfile
 
-from ppm import read_ppm16
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+import harness  # noqa: E402
+from harness import fail  # noqa: E402
 
 WIDTH = 64
 
-failures = []
-
-
-def fail(message):
-    failures.append(message)
-    print("FAIL " + message, flush=True)
-
 
 def gradient_text(positions, colors):
-    """A gradient file in the editor's layout: one key per line, keys
-    indented by four spaces."""
-    lines = ["{", '    "name": "fixture",', '    "stops": [']
-    for i in range(max(len(positions), len(colors))):
-        lines.append("    {")
-        if i < len(positions):
-            lines.append('    "position": %s,' % positions[i])
-        if i < len(colors):
-            lines.append('    "color": "#%s",' % colors[i])
-        lines.append('    "opacity": 1.0')
-        lines.append("    },")
-    lines += ["    ]", "}"]
-    return "\n".join(lines) + "\n"
+    """A gradient file in the editor's layout, LF line ends; the stops past
+    the shorter list lack a position or a colour."""
+    return harness.editor_gradient(
+        [(p, c, "1.0") for p, c in itertools.zip_longest(positions, colors)],
+        name="fixture", newline="\n")
 
 
 class Gradient:
@@ -55,9 +43,7 @@ class Gradient:
 def run_program(program, work, gradient):
     result = subprocess.run(
         [program], cwd=work, input=(gradient.path + "\n").encode(),
-        capture_output=True, timeout=30,
-        env={k: v for k, v in os.environ.items()
-             if k not in ("DISPLAY", "WAYLAND_DISPLAY")})
+        capture_output=True, timeout=30, env=harness.environment())
     if result.returncode != 0:
         fail("%s: exit code %d: %s" % (gradient.label, result.returncode,
                                        result.stdout.decode(errors="replace")))
@@ -126,15 +112,11 @@ def render(gradients, work):
                     % (top - 1, top, g.name))
     with open(os.path.join(scene_dir, "scene.pov"), "w") as scene:
         scene.write("\n".join(text) + "\n")
-    result = subprocess.run(
-        ["povray", "+Iscene.pov", "+Oout.ppm", "+W%d" % WIDTH, "+H%d" % rows,
-         "-A", "-D", "+FP16", "File_Gamma=1.0"],
-        cwd=scene_dir, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
-    if result.returncode != 0:
+    result, image = harness.povray(scene_dir, "scene", WIDTH, rows, "1.0")
+    if image is None:
         fail("POV-Ray exit code %d:\n%s" % (result.returncode,
                                             result.stderr.decode(errors="replace")[-3000:]))
-        return None
-    return read_ppm16(os.path.join(scene_dir, "out.ppm"))
+    return image
 
 
 def check_row(gradient, row):
@@ -246,11 +228,7 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
-    if failures:
-        print("%d failures" % len(failures))
-        return 1
-    print("POV-Ray rendered %d include files as expected" % len(rendered))
-    return 0
+    return harness.finish("POV-Ray rendered %d include files as expected" % len(rendered))
 
 
 if __name__ == "__main__":

@@ -16,8 +16,11 @@ import subprocess
 import sys
 import tempfile
 
-GRADIENT = ('{\n    "stops": [\n    {\n    "position": 0.0,\n    "color": "#102030",\n'
-            '    },\n    {\n    "position": 1.0,\n    "color": "#F0E0D0",\n    }\n    ]\n}\n')
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+import harness  # noqa: E402
+from harness import fail  # noqa: E402
+
+GRADIENT = harness.editor_gradient([("0.0", "102030"), ("1.0", "F0E0D0")], newline="\n")
 
 
 def words(root):
@@ -30,9 +33,8 @@ def convert(program, work, word, flags):
     path = os.path.join(work, word + ".json")
     with open(path, "w") as f:
         f.write(GRADIENT)
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     result = subprocess.run([program] + flags, cwd=work, input=(path + "\n").encode(),
-                            capture_output=True, timeout=30, env=env)
+                            capture_output=True, timeout=30, env=harness.environment())
     include = os.path.join(work, word + ".inc")
     if result.returncode != 0 or not os.path.exists(include):
         return None, "exit %d: %s" % (result.returncode, result.stdout.decode(errors="replace"))
@@ -84,14 +86,13 @@ def main():
     program, root = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     flags = sys.argv[3:]
     work = tempfile.mkdtemp()
-    failures = []
     try:
         shutil.copy(os.path.join(root, "data", "hex-bin.txt"), work)
         converted = []
         for word in words(root):
             entry, problem = convert(program, work, word, flags)
             if entry is None:
-                failures.append("%s: %s" % (word, problem))
+                fail(word, problem)
             else:
                 converted.append((word, entry))
         # Each refusal names the word it stopped at: that one fails, and the
@@ -103,21 +104,15 @@ def main():
                 break
             index, message = refusal
             if index is None:
-                failures.append("POV-Ray refuses the scene: %s" % message)
+                fail("POV-Ray refuses the scene", message)
                 break
             word, (_, name) = remaining[index]
-            failures.append("%s.json declares %s: %s" % (word, name, message))
+            fail("%s.json declares %s" % (word, name), message)
             remaining = remaining[:index] + remaining[index + 1:]
-        for failure in failures:
-            print("FAIL " + failure)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        print("%d failures" % len(failures))
-        return 1
-    print("POV-Ray parses the includes of %d gradients named after its words%s"
-          % (len(converted), " (%s)" % " ".join(flags) if flags else ""))
-    return 0
+    return harness.finish("POV-Ray parses the includes of %d gradients named after its words%s"
+                          % (len(converted), " (%s)" % " ".join(flags) if flags else ""))
 
 
 if __name__ == "__main__":

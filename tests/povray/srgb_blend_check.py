@@ -30,7 +30,9 @@ import subprocess
 import sys
 import tempfile
 
-from ppm import read_ppm16
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+import harness  # noqa: E402
+from harness import fail  # noqa: E402
 
 WIDTH = 2000            # pixels of the strip, one every STEP of the map
 STEP = 0.0005
@@ -38,14 +40,6 @@ HAIR = 1e-7             # the two rows' offsets from the pixel's centre
 LIMIT = 1.0             # levels of 255, worst channel
 MOST_ENTRIES = 256      # POV-Ray 3.7's color_map limit
 FITTED = re.compile(r"^(\d+) stops fitted into (\d+) entries, within ([0-9.]+) levels$")
-
-failures = []
-
-
-def fail(message):
-    failures.append(message)
-    print("FAIL " + message, flush=True)
-
 
 def levels(hex_color):
     return tuple(int(hex_color[i:i + 2], 16) for i in (0, 2, 4))
@@ -78,23 +72,12 @@ def gradients(root):
     table.append(("rough2000", [("%.6f" % (round(i / 1999, 3)), "%06X" % rng.getrandbits(24))
                                 for i in range(2000)]))
     for name in ("forest", "ocean", "sunset"):
-        stops, position = [], None
-        for line in open(os.path.join(root, "data", name + ".json"), encoding="latin-1"):
-            if line.startswith('    "position": '):
-                position = line.split(":")[1].strip().rstrip(",")
-            elif line.startswith('    "color": "#'):
-                stops.append((position, line[15:21]))
-        table.append((name, stops))
+        table.append((name, harness.editor_stops(os.path.join(root, "data", name + ".json"))))
     return table
 
 
 def gradient_text(stops):
-    lines = ["{", '    "name": "strip",', '    "stops": [']
-    for i, (position, color) in enumerate(stops):
-        lines += ["    {", '    "position": %s,' % position, '    "color": "#%s",' % color,
-                  '    "opacity": 1.000000', "    }" + ("," if i + 1 < len(stops) else "")]
-    lines += ["    ]", "}"]
-    return "\r\n".join(lines) + "\r\n"
+    return harness.editor_gradient([(p, c, "1.000000") for p, c in stops], name="strip")
 
 
 class EditorBlend:
@@ -120,9 +103,8 @@ def convert(program, work, name, stops, flag="--srgb"):
     path = os.path.join(work, name + ".json")
     with open(path, "w", newline="") as f:
         f.write(gradient_text(stops))
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     result = subprocess.run([program, flag, path], cwd=work, capture_output=True,
-                            timeout=60, env=env, stdin=subprocess.DEVNULL)
+                            timeout=60, env=harness.environment(), stdin=subprocess.DEVNULL)
     summary = result.stdout.decode(errors="replace").splitlines()
     if result.returncode != 0:
         fail("%s: exit %d: %s" % (name, result.returncode, summary))
@@ -166,17 +148,14 @@ def scene(includes, with_gamma):
 def render(work, label, text, rows):
     with open(os.path.join(work, label + ".pov"), "w") as f:
         f.write(text)
-    result = subprocess.run(
-        ["povray", "+I%s.pov" % label, "+O%s.ppm" % label, "+W%d" % WIDTH, "+H%d" % rows,
-         "-A", "-D", "+FP16", "File_Gamma=sRGB"],
-        cwd=work, stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+    result, image = harness.povray(work, label, WIDTH, rows, "sRGB", timeout=300)
     # "Possible Parse Error" is the warning of a scene without
     # assumed_gamma; a fatal one stops the render.
-    if result.returncode != 0 or b"Fatal error" in result.stderr:
+    if image is None or b"Fatal error" in result.stderr:
         fail("%s: POV-Ray exit code %d:\n%s" % (label, result.returncode,
                                                 result.stderr.decode(errors="replace")[-2000:]))
         return None
-    return read_ppm16(os.path.join(work, label + ".ppm"))
+    return image
 
 
 def check(label, image, table, includes, reported):
@@ -247,11 +226,8 @@ def main():
         check_fit(program, work, table)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        print("%d failures" % len(failures))
-        return 1
-    print("POV-Ray renders every --srgb include within %g level of the editor's blend" % LIMIT)
-    return 0
+    return harness.finish(
+        "POV-Ray renders every --srgb include within %g level of the editor's blend" % LIMIT)
 
 
 if __name__ == "__main__":
