@@ -4,38 +4,28 @@
 # refused without end, a working directory that is gone. And a notice that
 # cannot be written is never lost silently.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/harness.sh"
 bin=$1
 root=$2
 fixtures="$root/tests/e2e/fixtures"
-work=$(mktemp -d)
 cleanup() {
   [ -s "$work/holders" ] && kill $(cat "$work/holders") 2>/dev/null
-  rm -rf "$work"
 }
-trap cleanup EXIT
-mkdir "$work/bin" "$work/data"
+make_work
+mkdir "$work/bin"
 data="$work/data"
-cp "$root/data/hex-bin.txt" "$fixtures/sunset.json" "$data/"
-unset DISPLAY WAYLAND_DISPLAY
-# The system's messages in their untranslated form.
-export LC_ALL=C
-failures=0
-fail() { echo "FAIL $case: $*"; failures=$((failures + 1)); }
+with_fixture "$data"
+headless
 
-banner="Tintgrove 0.2  orlavex 03.20.2026"
-prompt="Open .json file - v.02: "
 converted="$banner"$'\n'"sunset.inc created "$'\n'"2 colors in gradient"$'\n'
 
 # Address space limits do not work under AddressSanitizer: that build runs
 # the same cases without one.
 limit=(bash -c 'ulimit -v 100000 && exec "$0"')
-# (Read whole first: with pipefail, "nm | grep -q" fails when grep stops
-# reading early.)
-case $(nm "$bin" 2>/dev/null; ldd "$bin" 2>/dev/null) in
-  *__asan_init*|*libasan*)
-    echo "NOTE sanitized build: no memory limit"
-    limit=() ;;
-esac
+if sanitized "$bin"; then
+  echo "NOTE sanitized build: no memory limit"
+  limit=()
+fi
 
 # launch [PREFIX-COMMAND...]: runs the program in $data (or $folder) with
 # standard input from $work/stdin, output to $work/stdout and $work/stderr.
@@ -329,5 +319,4 @@ expect_code 0
 tr '\0' '\n' <"$work/args-selection" | grep -qx -- "--filename=file.json" ||
   fail "proposed name: $(tr '\0' '|' <"$work/args-selection")"
 
-[ "$failures" = 0 ] && echo "bounded input: all cases passed"
-exit "$failures"
+finish "bounded input: all cases passed"

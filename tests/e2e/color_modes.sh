@@ -7,17 +7,16 @@
 # entries between them, the same whichever way the program starts; the
 # summary names the mode.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/harness.sh"
 bin=$(realpath "$1")
 root=$2
 fixtures=$root/tests/e2e/fixtures
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/bin" "$work/data" "$work/answer"
+make_work
+mkdir "$work/bin" "$work/answer"
 data=$work/data
-cp "$root/data/hex-bin.txt" "$fixtures/sunset.json" "$data/"
-banner="Tintgrove 0.2  orlavex 03.20.2026"
-failures=0
-fail() { echo "FAIL $case: $*"; failures=$((failures + 1)); }
+with_fixture "$data"
+# The terminal, unless a run sets a display for the stand-in zenity.
+headless
 
 # The stand-in zenity: the file selection answers answer/path, a notice is
 # kept in answer/notice (its --text, a lone CR between lines).
@@ -69,11 +68,11 @@ run() {
   rm -f "$data/sunset.inc" "$work/answer/notice"
   case $how in
     arguments)
-      (cd "$data" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$bin" "$@" sunset.json \
+      (cd "$data" && timeout 20 "$bin" "$@" sunset.json \
         </dev/null >"$work/summary" 2>"$work/err") ;;
     prompt)
       (cd "$data" && printf 'sunset.json\n' |
-        env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$bin" "$@" >"$work/summary" 2>"$work/err") ;;
+        timeout 20 "$bin" "$@" >"$work/summary" 2>"$work/err") ;;
     dialog)
       printf '%s' "$data/sunset.json" >"$work/answer/path"
       (cd "$data" && PATH="$work/bin:$PATH" DISPLAY=:97 timeout 20 "$bin" "$@" \
@@ -127,12 +126,13 @@ done
 # the i-th colour, one that is no number from 0 to 1 is opaque and counted,
 # a stop without one is opaque.
 case="opacities"
-printf '%s\r\n' '{' '    "stops": [' \
-  '    {' '    "position": 0.0,' '    "color": "#000000",' '    "opacity": 1.000000' '    },' \
-  '    {' '    "position": 0.5,' '    "color": "#808080",' '    "opacity": 0.25' '    },' \
-  '    {' '    "position": 0.75,' '    "color": "#FF0000",' '    "opacity": "half",' '    },' \
-  '    {' '    "position": 1.0,' '    "color": "#FFFFFF",' '    }' '    ]' '}' >"$data/veil.json"
-(cd "$data" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$bin" --srgb --opacity veil.json \
+editor_gradient >"$data/veil.json" <<'STOPS'
+0.0 000000 1.000000
+0.5 808080 0.25
+0.75 FF0000 "half"
+1.0 FFFFFF
+STOPS
+(cd "$data" && timeout 20 "$bin" --srgb --opacity veil.json \
   </dev/null >"$work/summary" 2>"$work/err")
 code=$?
 [ "$code" = 0 ] || fail "exit code $code"
@@ -152,11 +152,7 @@ printf '%s\n' "$banner" "veil.inc created " "4 colors in gradient" "colors writt
 cmp -s "$work/summary" "$work/want" ||
   { fail "summary"; echo "--- got"; cat "$work/summary"; echo "--- want"; cat "$work/want"; }
 # Without --opacity the opacity lines count for nothing.
-(cd "$data" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$bin" veil.json </dev/null >/dev/null 2>&1)
+(cd "$data" && timeout 20 "$bin" veil.json </dev/null >/dev/null 2>&1)
 grep -q 'rgbt\|opacit' "$data/veil.inc" && fail "the default include shows opacity"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failures"
-  exit 1
-fi
-echo "colour modes: every way of starting writes the mode asked for"
+finish "colour modes: every way of starting writes the mode asked for"

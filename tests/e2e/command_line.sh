@@ -2,17 +2,14 @@
 # The command line and the prompt as people use them: files given as
 # arguments, the options, pasted paths, and where hex-bin.txt is found.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/harness.sh"
 bin=$1
 root=$2
 # Where the build installs hex-bin.txt: the last place it is looked for.
 datadir=$3
 fixtures=$root/tests/e2e/fixtures
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-unset DISPLAY WAYLAND_DISPLAY
-banner="Tintgrove 0.2  orlavex 03.20.2026"
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+make_work
+headless
 # same_entries FILE: the color_map of FILE is the fixture's (the name and the
 # header lines differ with the file's name).
 same_entries() { cmp -s <(tail -n +7 "$1") <(tail -n +7 "$fixtures/sunset.inc"); }
@@ -26,8 +23,8 @@ check() {
   fi
 }
 
-mkdir "$work/data" "$work/elsewhere"
-cp "$root/data/hex-bin.txt" "$fixtures/sunset.json" "$work/data/"
+mkdir "$work/elsewhere"
+with_fixture "$work/data"
 cp "$fixtures/sunset.json" "$work/data/second.json"
 cd "$work/data"
 
@@ -215,5 +212,4 @@ PYTHON
 [ $? = 0 ] || failures=$((failures + 1))
 cmp -s sunset.inc "$fixtures/sunset.inc" || fail "closed pipe: the include was not written"
 
-[ "$failures" = 0 ] && echo "command line: all cases passed"
-exit "$failures"
+finish "command line: all cases passed"
