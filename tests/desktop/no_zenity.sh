@@ -4,16 +4,13 @@
 # that works, converts nothing and exits 1. Stand-ins of those three, on a
 # PATH that holds nothing else, record how they were called.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/harness.sh"
 bin=$1
 root=$2
-fixtures="$root/tests/e2e/fixtures"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/bin" "$work/data"
+make_work
+mkdir "$work/bin"
 data="$work/data"
-cp "$root/data/hex-bin.txt" "$fixtures/sunset.json" "$data/"
-failures=0
-fail() { echo "FAIL $case: $*"; failures=$((failures + 1)); }
+with_fixture "$data"
 
 text="Tintgrove cannot show its dialogs: zenity is not installed. Install the zenity package, or run tintgrove in a terminal."
 
@@ -114,5 +111,4 @@ launch "" --desktop "$data/sunset.json"
 grep -q 'sunset.inc created' "$work/stdout" || fail "standard output: $(cat "$work/stdout")"
 [ -z "$(ls "$work/calls")" ] || fail "called: $(ls "$work/calls")"
 
-[ "$failures" = 0 ] && echo "no zenity: all cases passed"
-exit "$failures"
+finish "no zenity: all cases passed"

@@ -3,25 +3,19 @@
 # a signal or will not stop, and what it inherits from the program. A
 # stand-in takes zenity's place; it uses no PATH lookup of its own.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/harness.sh"
 bin=$1
 root=$2
-fixtures="$root/tests/e2e/fixtures"
-work=$(mktemp -d)
 cleanup() {
   [ -s "$work/pids" ] && kill -9 $(cat "$work/pids") 2>/dev/null
-  rm -rf "$work"
 }
-trap cleanup EXIT
-mkdir "$work/bin" "$work/nothing" "$work/data"
+make_work
+mkdir "$work/bin" "$work/nothing"
 data="$work/data"
-cp "$root/data/hex-bin.txt" "$fixtures/sunset.json" "$data/"
-unset WAYLAND_DISPLAY
-export LC_ALL=C
-failures=0
-fail() { echo "FAIL $case: $*"; failures=$((failures + 1)); }
+with_fixture "$data"
+# Each run sets the display it needs.
+headless
 
-banner="Tintgrove 0.2  orlavex 03.20.2026"
-prompt="Open .json file - v.02: "
 converted="$banner"$'\n'"sunset.inc created "$'\n'"2 colors in gradient"$'\n'
 
 # The stand-in: the file dialog answers with $STANDIN/path, the notice with
@@ -156,5 +150,4 @@ for pid in $(cat "$work/pids" 2>/dev/null); do
   kill -0 "$pid" 2>/dev/null && fail "zenity $pid still runs"
 done
 
-[ "$failures" = 0 ] && echo "zenity edges: all cases passed"
-exit "$failures"
+finish "zenity edges: all cases passed"

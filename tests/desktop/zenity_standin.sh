@@ -2,14 +2,14 @@
 # The zenity dialogs as a process, with a stand-in zenity first on the PATH:
 # it records each argument vector and answers as a case tells it to.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/harness.sh"
 bin=$1
 root=$2
 fixtures="$root/tests/e2e/fixtures"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/bin" "$work/calls" "$work/data"
+make_work
+mkdir "$work/bin" "$work/calls"
 data="$work/data"
-cp "$root/data/hex-bin.txt" "$fixtures/sunset.json" "$data/"
+with_fixture "$data"
 
 # The stand-in. Each call leaves its arguments NUL-separated in calls/N; the
 # answer for the file selection comes from answer/{status,path,errors}, the
@@ -29,10 +29,7 @@ STANDIN
 chmod +x "$work/bin/zenity"
 export STANDIN=$work
 export PATH="$work/bin:$PATH"
-failures=0
-fail() { echo "FAIL $case: $*"; failures=$((failures + 1)); }
 
-banner="Tintgrove 0.2  orlavex 03.20.2026"
 selection=("$work/bin/zenity" --file-selection "--title=Open .json file - v.02"
            "--file-filter=json (*.json) | *.[jJ][sS][oO][nN]" "--filename=$data/file.json")
 # info TEXT [KIND]: the call of a notice: --info, --warning for a written
@@ -248,5 +245,4 @@ expect_call 1 "$work/bin/zenity" --file-selection \
 expect_info 2 "$banner"$'\n'"sunset.inc created "$'\n'"2 colors in gradient"$'\n'"colors written as srgb"$'\n'
 grep -qE '   rgb <[0-9]\.[0-9]{6}, ' "$data/sunset.inc" || fail "no linear-light entry"
 
-[ "$failures" = 0 ] && echo "zenity stand-in: all cases passed"
-exit "$failures"
+finish "zenity stand-in: all cases passed"

@@ -3,37 +3,30 @@
 # typing its path into the file selection, the notice's text is read back
 # through the X selection, and the include file is checked byte for byte.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/harness.sh"
 bin=$1
 root=$2
 shots=$3  # screenshots of failures go here
 fixtures="$root/tests/e2e/fixtures"
-tmp=$(mktemp -d)
-xvfb=
-cleanup() {
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-failures=0
+cleanup() { stop_xvfb; }
+make_work
 rm -rf "$shots"  # only this run's screenshots (and pictures of the boxes)
-fail() {
-  echo "FAIL $case: $*"
-  failures=$((failures + 1))
+after_fail() {
   # One screenshot per case, at its first failure.
   local shot
   shot="$shots/$(printf '%s' "$case" | tr -c 'a-z0-9' '_').png"
   [ "$shot" = "${last_shot:-}" ] && return
   last_shot=$shot
   echo "--- the program's standard error:"
-  cat "$tmp/stderr" 2>/dev/null
+  cat "$work/stderr" 2>/dev/null
   mkdir -p "$shots"
   timeout 10 import -window root "$shot" 2>/dev/null && echo "screenshot: $shot"
 }
 
 # A private home, so GTK writes nothing into the real one.
-export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config"
-export XDG_CACHE_HOME="$tmp/home/.cache" XDG_DATA_HOME="$tmp/home/.local/share"
-export XDG_RUNTIME_DIR="$tmp/runtime" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+export XDG_CACHE_HOME="$work/home/.cache" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_RUNTIME_DIR="$work/runtime" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY
@@ -41,21 +34,12 @@ unset WAYLAND_DISPLAY
 # Xvfb picks a free display and writes its number to the descriptor. It must
 # not reset when its last client leaves: a dialog that connects during the
 # reset finds no display.
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$tmp/display" \
-  >"$tmp/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do
-  [ -s "$tmp/display" ] && break
-  sleep 0.1
-done
-if [ ! -s "$tmp/display" ]; then
-  echo "FAIL Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1
+if ! start_xvfb "$work" -noreset; then
+  echo "FAIL Xvfb did not start"; cat "$work/xvfb.log"; exit 1
 fi
-export DISPLAY=":$(head -n1 "$tmp/display")"
 
-work="$tmp/data"
-mkdir "$work"
-cp "$root/data/hex-bin.txt" "$fixtures/sunset.json" "$work/"
+data="$work/data"
+with_fixture "$data"
 
 # wait_window REGEX: the id of the first visible window whose name matches,
 # polled for at most 20 s. GTK maps a window before it takes keys: a short
@@ -73,7 +57,7 @@ keys() { timeout 10 xdotool "$@"; }
 
 # start_program [ARGUMENT...]: the program in data/, in the background.
 start_program() {
-  (cd "$work" && exec timeout 60 "$bin" "$@" >"$tmp/stdout" 2>"$tmp/stderr") &
+  (cd "$data" && exec timeout 60 "$bin" "$@" >"$work/stdout" 2>"$work/stderr") &
   program=$!
 }
 # finish_program: waits at most 20 s for the program and sets code.
@@ -134,71 +118,69 @@ read_notice() {
   keys key Tab Return
 }
 
-banner="Tintgrove 0.2  orlavex 03.20.2026"
-
 case="a chosen file"
 start_program
-choose "$work/sunset.json"
-read_notice "$tmp/notice" none
+choose "$data/sunset.json"
+read_notice "$work/notice" none
 finish_program
 [ "$code" = 0 ] || fail "exit code $code, want 0"
-cmp -s "$work/sunset.inc" "$fixtures/sunset.inc" || fail "include bytes"
+cmp -s "$data/sunset.inc" "$fixtures/sunset.inc" || fail "include bytes"
 printf '%s\n' "$banner" "sunset.inc created " "2 colors in gradient" |
-  cmp -s - "$tmp/notice" || { fail "notice text"; od -c "$tmp/notice" | head; }
-[ -s "$tmp/stdout" ] && fail "output on the terminal: $(cat "$tmp/stdout")"
+  cmp -s - "$work/notice" || { fail "notice text"; od -c "$work/notice" | head; }
+[ -s "$work/stdout" ] && fail "output on the terminal: $(cat "$work/stdout")"
 
 # Markup characters in the name show literally.
 case="a name with markup characters"
 name='a&b <i>x'
-cp "$fixtures/sunset.json" "$work/$name.json"
+cp "$fixtures/sunset.json" "$data/$name.json"
 start_program
-choose "$work/$name.json"
-read_notice "$tmp/notice"
+choose "$data/$name.json"
+read_notice "$work/notice"
 finish_program
 [ "$code" = 0 ] || fail "exit code $code, want 0"
-[ -e "$work/$name.inc" ] || fail "no include file"
+[ -e "$data/$name.inc" ] || fail "no include file"
 printf '%s\n' "$banner" "$name.inc created " "2 colors in gradient" "declared as a_b__i_x" |
-  cmp -s - "$tmp/notice" || { fail "notice text"; od -c "$tmp/notice" | head; }
+  cmp -s - "$work/notice" || { fail "notice text"; od -c "$work/notice" | head; }
 
 # Files given by the desktop launcher: no file selection, one box with both
 # summaries, the error icon since one was not converted.
 case="files from the desktop"
-cp "$work/sunset.json" "$work/second.json"
-start_program --desktop "$work/second.json" "$work/none.json"
-read_notice "$tmp/notice" error
+cp "$data/sunset.json" "$data/second.json"
+start_program --desktop "$data/second.json" "$data/none.json"
+read_notice "$work/notice" error
 finish_program
 [ "$code" = 1 ] || fail "exit code $code, want 1"
-[ -e "$work/second.inc" ] || fail "no include file"
+[ -e "$data/second.inc" ] || fail "no include file"
 printf '%s\n' "$banner" "second.inc created " "2 colors in gradient" "" \
-  "none.inc not created " "0 colors in gradient" "cannot open $work/none.json: not found" |
-  cmp -s - "$tmp/notice" || { fail "notice text"; od -c "$tmp/notice" | head -20; }
+  "none.inc not created " "0 colors in gradient" "cannot open $data/none.json: not found" |
+  cmp -s - "$work/notice" || { fail "notice text"; od -c "$work/notice" | head -20; }
 
 # A created include with a warning line: the warning icon, exit code 0.
 case="a warning"
-printf '    "color": "#GG0000",\r\n' >"$work/odd.json"
-start_program --desktop "$work/odd.json"
-read_notice "$tmp/notice" warning
+printf '    "color": "#GG0000",\r\n' >"$data/odd.json"
+start_program --desktop "$data/odd.json"
+read_notice "$work/notice" warning
 finish_program
 [ "$code" = 0 ] || fail "exit code $code, want 0"
 printf '%s\n' "$banner" "odd.inc created " "1 colors in gradient" \
   "1 color codes not found in hex-bin.txt (first in stop 1: #GG0000)" \
   "0 positions but 1 colors; stops paired in file order" |
-  cmp -s - "$tmp/notice" || { fail "notice text"; od -c "$tmp/notice" | head -20; }
+  cmp -s - "$work/notice" || { fail "notice text"; od -c "$work/notice" | head -20; }
 
 # A file name that is not UTF-8: zenity takes only UTF-8 text, so the box
 # shows each such byte as U+FFFD instead of failing and leaving the summary
 # on a standard output nobody sees.
 case="a name that is not UTF-8"
 name=$'dawn \xff\xfe'
-cp "$fixtures/sunset.json" "$work/$name.json"
-start_program --desktop "$work/$name.json"
-read_notice "$tmp/notice"
+cp "$fixtures/sunset.json" "$data/$name.json"
+start_program --desktop "$data/$name.json"
+read_notice "$work/notice"
 finish_program
 [ "$code" = 0 ] || fail "exit code $code, want 0"
-[ -e "$work/$name.inc" ] || fail "no include file"
+[ -e "$data/$name.inc" ] || fail "no include file"
 printf '%s\n' "$banner" $'dawn \ufffd\ufffd.inc created ' "2 colors in gradient" \
-  "declared as dawn___" | cmp -s - "$tmp/notice" || { fail "notice text"; od -c "$tmp/notice" | head; }
-[ -s "$tmp/stdout" ] && fail "output on the terminal: $(cat "$tmp/stdout")"
+  "declared as dawn___" | cmp -s - "$work/notice" || { fail "notice text"; od -c "$work/notice" | head; }
+[ -s "$work/stdout" ] && fail "output on the terminal: $(cat "$work/stdout")"
 
 case="cancel"
 start_program
@@ -208,10 +190,9 @@ if id=$(wait_window '^Open \.json file - v\.02$'); then
 else
   fail "no file selection window"
 fi
-read_notice "$tmp/notice"
+read_notice "$work/notice"
 finish_program
 [ "$code" = 0 ] || fail "exit code $code, want 0"
-printf 'canceled' | cmp -s - "$tmp/notice" || { fail "notice text"; od -c "$tmp/notice" | head; }
+printf 'canceled' | cmp -s - "$work/notice" || { fail "notice text"; od -c "$work/notice" | head; }
 
-[ "$failures" = 0 ] && echo "zenity under Xvfb: all cases passed"
-exit "$failures"
+finish "zenity under Xvfb: all cases passed"

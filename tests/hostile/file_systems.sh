@@ -4,21 +4,16 @@
 # not the file with the same number on the other. Mounting needs root;
 # without it the cases are skipped.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/harness.sh"
 bin=$1
 root=$2
-work=$(mktemp -d)
 mounts=()
 cleanup() {
   local m
   for m in "${mounts[@]}"; do umount "$m" 2>/dev/null; done
-  rm -rf "$work"
 }
-trap cleanup EXIT
-unset DISPLAY WAYLAND_DISPLAY
-export LC_ALL=C
-failures=0
-banner="Tintgrove 0.2  orlavex 03.20.2026"
-fail() { echo "FAIL $case: $*"; failures=$((failures + 1)); }
+make_work
+headless
 
 # A small tmpfs at FOLDER; false when this system will not mount one.
 mount_tmpfs() {
@@ -84,5 +79,4 @@ for first in json inc; do
   cmp -s "$other/sunset.inc" "$root/tests/e2e/fixtures/sunset.inc" || fail "include bytes"
 done
 
-[ "$failures" = 0 ] && echo "file systems: all cases passed"
-exit "$failures"
+finish "file systems: all cases passed"

@@ -2,20 +2,13 @@
 # Hostile input through the real process in terminal mode: each case gives the
 # exact notice and exit code, never hangs, and loses nothing it was given.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/harness.sh"
 bin=$1
 root=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work
 chmod 755 "$work"
-cp "$root/data/hex-bin.txt" "$root/tests/e2e/fixtures/sunset.json" "$work/"
-unset DISPLAY WAYLAND_DISPLAY
-failures=0
-banner="Tintgrove 0.2  orlavex 03.20.2026"
-
-fail() {
-  echo "FAIL $*"
-  failures=$((failures + 1))
-}
+with_fixture "$work"
+headless
 
 # run NAME CHOSEN-PATH EXPECTED-NOTICE EXPECTED-EXIT [PREFIX-COMMAND...]
 # The chosen path is typed on standard input; every run has a time limit.
@@ -100,13 +93,7 @@ run "a 100 MB line" "$big" "$(notice "long.inc created " 1)" 0
 # Memory is bounded by the number of stops, not by the length of a line:
 # the 100 MB line, in the gradient or in the table, fits in 40 MB. Address
 # space limits do not work under AddressSanitizer, so that build skips them.
-# (Read whole first: with pipefail, "nm | grep -q" fails when grep stops
-# reading early.)
-sanitized=false
-case $(nm "$bin" 2>/dev/null; ldd "$bin" 2>/dev/null) in
-  *__asan_init*|*libasan*) sanitized=true ;;
-esac
-if $sanitized; then
+if sanitized "$bin"; then
   echo "SKIP memory limits: sanitized build"
 else
   run "a 100 MB line in 40 MB" "$big" "$(notice "long.inc created " 1)" 0 \
@@ -136,7 +123,7 @@ run "a million stops" "$work/million.json" \
   fail "million: not every entry as expected"
 # Memory runs out with too many stops: a clear notice and exit 1, no crash,
 # and the include file of that name is left as it was.
-if ! $sanitized; then
+if ! sanitized "$bin"; then
   echo keep >"$work/million.inc"
   out=$(cd "$work" && printf '%s\n' "$work/million.json" |
         timeout 60 bash -c 'ulimit -v 15000 && exec "$0"' "$bin" 2>/dev/null)
@@ -222,5 +209,4 @@ done
 head -1 "$work/"$'caf\xe9'.inc | grep -q 'from caf?\.json' || fail "non-UTF-8 header"
 head -1 "$work/grün.inc" | grep -q $'from gr\xfcn\\.json' || fail "code page header"
 
-[ "$failures" = 0 ] && echo "hostile input: all cases passed"
-exit "$failures"
+finish "hostile input: all cases passed"

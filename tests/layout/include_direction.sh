@@ -6,8 +6,8 @@
 # rules. A file that includes from a floor above its own fails the test,
 # with its line; so does a source file that lies outside every floor.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/harness.sh"
 src=$1/src
-failures=0
 check() {  # check FOLDER FORBIDDEN-PREFIX...
   local folder=$1 hits
   shift
@@ -15,9 +15,8 @@ check() {  # check FOLDER FORBIDDEN-PREFIX...
     hits=$(grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<](\.\./)*$forbidden" \
              "$src/$folder"/*.h "$src/$folder"/*.cpp 2>/dev/null)
     if [ -n "$hits" ]; then
-      echo "FAIL $folder/ includes $forbidden:"
+      fail "$folder/ includes $forbidden:"
       printf '%s\n' "$hits"
-      failures=$((failures + 1))
     fi
   done
 }
@@ -30,9 +29,7 @@ check gradient run/
 strays=$(cd "$src" && find . -type f \( -name '*.cpp' -o -name '*.h' \) |
          grep -vE '^\./(run|gradient|textfile|textfile/base|textfile/platform)/[^/]+$')
 if [ -n "$strays" ]; then
-  echo "FAIL files outside the floors:"
+  fail "files outside the floors:"
   printf '%s\n' "$strays"
-  failures=$((failures + 1))
 fi
-[ "$failures" = 0 ] && echo "include direction: textfile/base <- textfile/platform <- textfile <- gradient <- run"
-exit "$failures"
+finish "include direction: textfile/base <- textfile/platform <- textfile <- gradient <- run"

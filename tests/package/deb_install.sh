@@ -6,11 +6,10 @@
 #
 #   deb_install.sh PACKAGE.deb SOURCE_ROOT
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/harness.sh"
 deb=$1
 root=$2
 fixtures=$root/tests/e2e/fixtures
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: installing the package needs root (dpkg -i)"
@@ -39,12 +38,10 @@ expected_files=(
   /usr/share/icons/hicolor/scalable/apps/tintgrove.svg
 )
 
-work=$(mktemp -d)
 cleanup() {
   dpkg-query -W tintgrove >/dev/null 2>&1 && dpkg_retry -r tintgrove >/dev/null
-  rm -rf "$work"
 }
-trap cleanup EXIT
+make_work
 
 # dpkg ARGS..., waiting for a package manager that another process runs.
 dpkg_retry() {
@@ -191,5 +188,4 @@ done
 grep -q tintgrove /usr/share/applications/mimeinfo.cache 2>/dev/null &&
   fail "mimeinfo.cache still names tintgrove after dpkg -r"
 
-[ "$failures" = 0 ] && echo "deb install: all checks passed"
-exit "$failures"
+finish "deb install: all checks passed"

@@ -5,10 +5,9 @@
 #
 #   icon_check.sh SOURCE_ROOT
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/harness.sh"
 root=$1
 icons=$root/packaging/icons
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
 python3 "$root/packaging/make_icon.py" --check "$icons" ||
   fail "committed icons differ from what make_icon.py draws"
@@ -65,5 +64,4 @@ grep -q 'stop-color="#1B1B3A"' "$icons/tintgrove.svg" &&
   grep -q 'stop-color="#FFE29A"' "$icons/tintgrove.svg" ||
   fail "svg lacks the gradient's end colours"
 
-[ "$failures" = 0 ] && echo "icon: all checks passed"
-exit "$failures"
+finish "icon: all checks passed"

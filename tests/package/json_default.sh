@@ -17,11 +17,10 @@
 # Tintgrove's own entry. Each answer after the install must be the one
 # before.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/harness.sh"
 phase=$1
 work=$2
 root=$3
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
 # view DIR: a data folder like /usr/share with the desktop entries that are
 # there now, less those offered for JSON before the install.
@@ -142,5 +141,4 @@ after)
   done
   ;;
 esac
-[ "$failures" = 0 ] && echo "json default ($phase): all checks passed"
-exit "$failures"
+finish "json default ($phase): all checks passed"

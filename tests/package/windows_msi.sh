@@ -14,17 +14,15 @@
 # MSI_FOLDER is where wixl built the package (tintgrove.wxs and its files;
 # by default the folder msi/ beside the package).
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/harness.sh"
 msi=$1
 root=$2
 msi_folder=${3:-$(dirname "$msi")/msi}
 wine_run=$root/cmake/wine-run.sh
 fixtures=$root/tests/e2e/fixtures
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
 work=$(mktemp -d)
 prefix=$work/prefix
-xvfb_pid=
 # A home of its own: Wine links the user's Desktop to the home's, and the
 # installer puts a shortcut there. A desktop holds other files, which stay.
 mkdir -p "$work/home/Desktop"
@@ -33,7 +31,7 @@ export HOME=$work/home
 export WINEPREFIX=$prefix WINEDEBUG=-all LC_ALL=C.UTF-8
 cleanup() {
   timeout 20 wineserver -k >/dev/null 2>&1
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop_xvfb
   [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
@@ -145,10 +143,7 @@ grep -qi 'tintgrove.invalid' "$prefix"/*.reg && fail "the placeholder help link 
 # The server, started without a display, goes first: its desktop would have
 # none for the box.
 timeout 60 wineserver -w
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(tr -dc '0-9' <"$work/display")
+start_xvfb "$work"
 mkdir "$work/gradients"
 cp "$fixtures/sunset.json" "$work/gradients/"
 # From a working folder without the table: it comes from the program's folder.
@@ -230,5 +225,4 @@ reg_value 'HKCU\Software\Classes\.json\OpenWithProgids' Tintgrove.Gradient >/dev
 grep -rqi tintgrove "$prefix/system.reg" "$prefix/user.reg" &&
   fail "the registry still names tintgrove: $(grep -i tintgrove "$prefix/system.reg" "$prefix/user.reg" | head -n 5)"
 
-[ "$failures" = 0 ] && echo "windows msi: all checks passed"
-exit "$failures"
+finish "windows msi: all checks passed"

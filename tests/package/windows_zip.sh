@@ -4,18 +4,16 @@
 #
 #   windows_zip.sh PACKAGE.zip SOURCE_ROOT
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/harness.sh"
 zip=$1
 root=$2
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
 # The version as the project declares it.
 version=$(sed -n 's/^project(Tintgrove VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 [ -n "$version" ] || { echo "FAIL no project version in CMakeLists.txt"; exit 1; }
 folder=tintgrove-$version-win64
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work
 
 entries=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
 want=$(printf "$folder/%s\n" LICENSE.txt README.txt forest.json hex-bin.txt ocean.json \
@@ -80,5 +78,4 @@ wrestool -x --type=14 "$exe" >"$work/extracted.ico"
 cmp -s -n "$(stat -c %s "$ico")" "$work/extracted.ico" "$ico" ||
   fail "the icon in tintgrove.exe differs from packaging/icons/tintgrove.ico"
 
-[ "$failures" = 0 ] && echo "windows zip: all checks passed"
-exit "$failures"
+finish "windows zip: all checks passed"

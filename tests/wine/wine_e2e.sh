@@ -6,6 +6,7 @@
 #
 #   wine_e2e.sh WINE_RUN PREFIX TINTGROVE_EXE PROBE_EXE SOURCE_ROOT WORK
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/harness.sh"
 wine_run=$1
 prefix=$2
 exe=$3
@@ -13,9 +14,6 @@ probe=$4
 root=$5
 work=$6
 fixtures=$root/tests/e2e/fixtures
-banner="Tintgrove 0.2  orlavex 03.20.2026"
-failures=0
-xvfb_pid=
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -23,7 +21,7 @@ export WINEPREFIX=$prefix WINEDEBUG=-all LC_ALL=C.UTF-8
 
 cleanup() {
   timeout 20 wineserver -k >/dev/null 2>&1
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop_xvfb
 }
 trap cleanup EXIT
 
@@ -40,22 +38,12 @@ env -u DISPLAY "$wine_run" "$prefix" reg add 'HKCU\Software\Wine\X11 Driver' \
 timeout 60 wineserver -w || die "wineserver did not stop"
 
 # Xvfb picks a free display and writes its number when it is ready.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 \
-  3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-display=$(tr -dc '0-9' <"$work/display")
-[ -n "$display" ] || die "Xvfb did not start (see $work/xvfb.log)"
-export DISPLAY=:$display
+start_xvfb "$work" || die "Xvfb did not start (see $work/xvfb.log)"
 
 # The Windows name of a path of this machine (drive Z: is the root).
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # --- one run of the program ---------------------------------------------
-case_name=
 case_dir=
 program_pid=
 program_running=
@@ -65,11 +53,9 @@ program_running=
 # the program has ended the screen is empty, so nothing is taken then (a
 # second failure of the same case used to replace the picture of the first
 # with a black one).
-case_failed() {
-  echo "FAIL $case_name: $*"
-  failures=$((failures + 1))
+after_fail() {
   [ -n "$program_running" ] || return 0
-  local shot="$work/$case_name-failure-$failures"
+  local shot="$work/$case-failure-$failures"
   if timeout 20 import -window root "$shot.png" 2>/dev/null; then
     echo "  screenshot: $shot.png"
   fi
@@ -82,9 +68,9 @@ case_failed() {
 # start CASE [ARGUMENT...]: a folder of its own with the table, and the
 # program in it, given the arguments.
 start() {
-  case_name=$1
+  case=$1
   shift
-  case_dir=$work/$case_name
+  case_dir=$work/$case
   mkdir -p "$case_dir"
   cp "$root/data/hex-bin.txt" "$case_dir/"
   (cd "$case_dir" && exec timeout 120 "$wine_run" "$prefix" "$exe" "$@") \
@@ -141,13 +127,13 @@ probe() { timeout 60 "$wine_run" "$prefix" "$probe" "$@" 2>>"$case_dir/probe.log
 dialog_ready() {
   local id box
   if ! box=$(probe file-box 30); then
-    case_failed "no open-file dialog"
+    fail "no open-file dialog"
   elif [ "$box" != $'file.json\njson (*.json)' ]; then
-    case_failed "dialog proposes '$box'"
+    fail "dialog proposes '$box'"
   elif ! id=$(wait_window '^Open \.json file - v\.02$' 30); then
-    case_failed "dialog window not found"
+    fail "dialog window not found"
   elif ! focus_window "$id"; then
-    case_failed "dialog never got the focus"
+    fail "dialog never got the focus"
   else
     return 0
   fi
@@ -155,29 +141,29 @@ dialog_ready() {
   return 1
 }
 
-# finish EXPECTED-TEXT EXPECTED-EXIT [ICON]: reads the notice (and, when
+# close_notice EXPECTED-TEXT EXPECTED-EXIT [ICON]: reads the notice (and, when
 # ICON is given, which icon it shows: "error", "warning" or "none"),
 # dismisses it with Return and checks how the program ended. The helper
 # tells whether the box has an icon; the icon's colours in a picture of the
 # box (kept as box-CASE.png) tell which.
-finish() {
+close_notice() {
   local expected=$1 expected_code=$2 expected_icon=${3:-} text id code icon shown
   text=$(probe notice 30; printf x)
   text=${text%x}
   if [ -n "$expected_icon" ]; then
     shown=$(probe icon 30)
     [ "$shown" = "$([ "$expected_icon" = none ] && echo none || echo icon)" ] ||
-      case_failed "the helper finds icon: $shown, want $expected_icon"
+      fail "the helper finds icon: $shown, want $expected_icon"
     if id=$(wait_window '^Info:$' 30); then
-      timeout 20 import -window "$id" "$work/box-$case_name.png" 2>/dev/null
-      icon=$(bash "$root/tests/desktop/box_icon.sh" "$work/box-$case_name.png")
+      timeout 20 import -window "$id" "$work/box-$case.png" 2>/dev/null
+      icon=$(bash "$root/tests/desktop/box_icon.sh" "$work/box-$case.png")
       [ "$icon" = "$expected_icon" ] ||
-        case_failed "the box shows icon '$icon', want $expected_icon (see $work/box-$case_name.png)"
+        fail "the box shows icon '$icon', want $expected_icon (see $work/box-$case.png)"
     fi
   fi
   # Compared while the box is still up, so that a failure shows it.
   if [ "$text" != "$expected" ]; then
-    case_failed "notice differs"
+    fail "notice differs"
     echo "--- got";  printf '%s' "$text" | od -c | head -n 20
     echo "--- want"; printf '%s' "$expected" | od -c | head -n 20
   fi
@@ -186,12 +172,12 @@ finish() {
     reap
     code=$?
   else
-    case_failed "no message box to dismiss"
+    fail "no message box to dismiss"
     abandon
     code=none
   fi
   [ "$code" = "$expected_code" ] ||
-    case_failed "exit code $code, want $expected_code"
+    fail "exit code $code, want $expected_code"
   # Nothing may be left running before the next case.
   timeout 30 wineserver -w || timeout 20 wineserver -k
 }
@@ -209,11 +195,11 @@ WINEDEBUG=-all,+loaddll start happy-path
 cp "$fixtures/sunset.json" "$case_dir/"
 if dialog_ready; then
   type_path "$(windows_path "$case_dir/sunset.json")"
-  finish "$banner"$'\r'"sunset.inc created "$'\r'"2 colors in gradient"$'\r' 0 none
+  close_notice "$banner"$'\r'"sunset.inc created "$'\r'"2 colors in gradient"$'\r' 0 none
   cmp -s "$case_dir/sunset.inc" "$fixtures/sunset.inc" ||
-    case_failed "sunset.inc differs from $fixtures/sunset.inc"
+    fail "sunset.inc differs from $fixtures/sunset.inc"
   grep -q 'common-controls_6595b64144ccf1df_6\.0\.[^\\]*\\\\COMCTL32\.dll' \
-    "$case_dir/stderr" || case_failed "common controls 6 not loaded"
+    "$case_dir/stderr" || fail "common controls 6 not loaded"
 fi
 
 # Escape cancels: no include file, the table still read, exit 0.
@@ -221,8 +207,8 @@ start cancel
 cp "$fixtures/sunset.json" "$case_dir/"
 if dialog_ready; then
   xdotool key Escape
-  finish "canceled" 0
-  [ ! -e "$case_dir/sunset.inc" ] || case_failed "cancel wrote sunset.inc"
+  close_notice "canceled" 0
+  [ ! -e "$case_dir/sunset.inc" ] || fail "cancel wrote sunset.inc"
 fi
 
 # A name typed in an existing folder that holds no such file.
@@ -230,9 +216,9 @@ start missing-gradient
 if dialog_ready; then
   missing=$(windows_path "$case_dir/missing.json")
   type_path "$missing"
-  finish "$banner"$'\r'"missing.inc not created "$'\r'"0 colors in gradient"$'\r'"cannot open $missing: not found"$'\r' 1 error
+  close_notice "$banner"$'\r'"missing.inc not created "$'\r'"0 colors in gradient"$'\r'"cannot open $missing: not found"$'\r' 1 error
   [ -z "$(ls "$case_dir" | grep -v -e hex-bin.txt -e stdout -e stderr -e probe.log)" ] ||
-    case_failed "files appeared: $(ls "$case_dir")"
+    fail "files appeared: $(ls "$case_dir")"
 fi
 
 # The 260-character buffer: a path of 259 characters and its NUL fit (the
@@ -253,7 +239,7 @@ if dialog_ready; then
   base=${long##*\\}
   base=${base%.json}
   type_path "$long"
-  finish "$banner"$'\r'"$base.inc not created "$'\r'"0 colors in gradient"$'\r'"cannot open $long: not found"$'\r' 1
+  close_notice "$banner"$'\r'"$base.inc not created "$'\r'"0 colors in gradient"$'\r'"cannot open $long: not found"$'\r' 1
 fi
 
 start too-long-path
@@ -261,7 +247,7 @@ if dialog_ready; then
   long=$(long_path 260)
   [ ${#long} = 260 ] || die "path of ${#long} characters"
   type_path "$long"
-  finish "canceled" 0
+  close_notice "canceled" 0
 fi
 
 # A name outside the ANSI code page, put in by the helper: the wide path
@@ -270,10 +256,10 @@ start wide-name
 name=$'\u65e5\u6ca1 gr\u00fcn'
 cp "$fixtures/sunset.json" "$case_dir/$name.json"
 if probe choose 30 "$(windows_path "$case_dir/$name.json")"; then
-  finish "$banner"$'\r'"$name.inc created "$'\r'"2 colors in gradient"$'\r'"declared as ___gr_n"$'\r' 0
-  [ -s "$case_dir/$name.inc" ] || case_failed "$name.inc not written"
+  close_notice "$banner"$'\r'"$name.inc created "$'\r'"2 colors in gradient"$'\r'"declared as ___gr_n"$'\r' 0
+  [ -s "$case_dir/$name.inc" ] || fail "$name.inc not written"
 else
-  case_failed "could not fill the dialog"
+  fail "could not fill the dialog"
   abandon
 fi
 
@@ -294,7 +280,7 @@ printf 'old include\r\n' >"$work/arguments/sunset.inc"
 folder=$(windows_path "$work/arguments")
 start arguments "$folder\\sunset.json" "$folder\\missing.json" "$folder\\aux.txt" \
   "sunset-2 v.1.json" colors.txt Dawn.JSON sunset.json.bak
-finish "$banner"$'\r'"sunset.inc created "$'\r'"2 colors in gradient"$'\r'$'\r'\
+close_notice "$banner"$'\r'"sunset.inc created "$'\r'"2 colors in gradient"$'\r'$'\r'\
 "missing.inc not created "$'\r'"0 colors in gradient"$'\r'"cannot open $folder\\missing.json: not found"$'\r'$'\r'\
 "aux.inc not created "$'\r'"0 colors in gradient"$'\r'"cannot open $folder\\aux.txt: not a regular file"$'\r'$'\r'\
 "sunset-2 v.1.inc created "$'\r'"2 colors in gradient"$'\r'"declared as sunset_2_v_1"$'\r'$'\r'\
@@ -302,22 +288,22 @@ finish "$banner"$'\r'"sunset.inc created "$'\r'"2 colors in gradient"$'\r'$'\r'\
 "Dawn.inc created "$'\r'"2 colors in gradient"$'\r'$'\r'\
 "sunset.json.inc created "$'\r'"2 colors in gradient"$'\r'"declared as sunset_json"$'\r' 1 error
 cmp -s "$work/arguments/sunset.inc" "$fixtures/sunset.inc" ||
-  case_failed "sunset.inc not replaced by the include"
-[ -s "$work/arguments/sunset-2 v.1.inc" ] || case_failed "the relative path's include not written"
+  fail "sunset.inc not replaced by the include"
+[ -s "$work/arguments/sunset-2 v.1.inc" ] || fail "the relative path's include not written"
 for name in colors Dawn sunset.json; do
-  [ -s "$work/arguments/$name.inc" ] || case_failed "$name.inc not written"
+  [ -s "$work/arguments/$name.inc" ] || fail "$name.inc not written"
 done
-[ -e "$work/arguments/aux.inc" ] && case_failed "aux.inc written"
+[ -e "$work/arguments/aux.inc" ] && fail "aux.inc written"
 [ -z "$(ls "$work/arguments" | grep -v -e '\.json$' -e '\.inc$' -e '^aux\.txt$' -e '^hex-bin\.txt$' \
         -e '^colors\.txt$' -e '^Dawn\.JSON$' -e '^sunset\.json\.bak$' \
         -e '^stdout$' -e '^stderr$' -e '^probe\.log$')" ] ||
-  case_failed "files left beside the includes: $(ls "$work/arguments")"
+  fail "files left beside the includes: $(ls "$work/arguments")"
 
 # A written include with a warning line: the warning icon, exit code 0.
 mkdir -p "$work/codes-not-found"
 printf '    "color": "#GG0000",\r\n' >"$work/codes-not-found/odd.json"
 start codes-not-found odd.json
-finish "$banner"$'\r'"odd.inc created "$'\r'"1 colors in gradient"$'\r'"1 color codes not found in hex-bin.txt (first in stop 1: #GG0000)"$'\r'"0 positions but 1 colors; stops paired in file order"$'\r' 0 warning
+close_notice "$banner"$'\r'"odd.inc created "$'\r'"1 colors in gradient"$'\r'"1 color codes not found in hex-bin.txt (first in stop 1: #GG0000)"$'\r'"0 positions but 1 colors; stops paired in file order"$'\r' 0 warning
 
 # Files dropped on a shortcut that passes --srgb: the include has the
 # default one's header, its stops in linear light (FF8000's 80 is 0.215861)
@@ -325,15 +311,15 @@ finish "$banner"$'\r'"odd.inc created "$'\r'"1 colors in gradient"$'\r'"1 color 
 mkdir -p "$work/srgb"
 cp "$fixtures/sunset.json" "$work/srgb/"
 start srgb --srgb "$(windows_path "$work/srgb/sunset.json")"
-finish "$banner"$'\r'"sunset.inc created "$'\r'"2 colors in gradient"$'\r'"colors written as srgb"$'\r' 0
+close_notice "$banner"$'\r'"sunset.inc created "$'\r'"2 colors in gradient"$'\r'"colors written as srgb"$'\r' 0
 cmp -s <(head -n 7 "$work/srgb/sunset.inc") <(head -n 7 "$fixtures/sunset.inc") ||
-  case_failed "sunset.inc's header is not the default include's"
+  fail "sunset.inc's header is not the default include's"
 for entry in "    [0.000   rgb <0.000000, 0.000000, 0.000000>]" \
   "    [1.000   rgb <1.000000, 0.215861, 0.000000>]"; do
-  grep -qxF "$entry"$'\r' "$work/srgb/sunset.inc" || case_failed "no entry $entry"
+  grep -qxF "$entry"$'\r' "$work/srgb/sunset.inc" || fail "no entry $entry"
 done
 [ "$(grep -c '^    \[' "$work/srgb/sunset.inc")" -gt 2 ] ||
-  case_failed "no entries between the stops"
+  fail "no entries between the stops"
 
 # Gradients in other JSON layouts: read as JSON, the same include as the
 # editor's layout gives; a file that is no JSON tells why and where, and
@@ -346,12 +332,12 @@ printf '{\r\n  "stops": [\r\n    {"position": 0.5 "color": "#000000"}\r\n  ]\r\n
 printf '{"stops": []}' >"$work/json/empty.json"
 folder=$(windows_path "$work/json")
 start json "$folder\\sunset.json" "$folder\\broken.json" "$folder\\empty.json"
-finish "$banner"$'\r'"sunset.inc created "$'\r'"2 colors in gradient"$'\r'"read as JSON"$'\r'$'\r'\
+close_notice "$banner"$'\r'"sunset.inc created "$'\r'"2 colors in gradient"$'\r'"read as JSON"$'\r'$'\r'\
 "broken.inc not created "$'\r'"0 colors in gradient"$'\r'\
 "no color stops found in broken.json: not JSON (line 3, column 22: missing comma or })"$'\r'$'\r'\
 "empty.inc not created "$'\r'"0 colors in gradient"$'\r'"no color stops found in empty.json"$'\r' 1
 cmp -s "$work/json/sunset.inc" "$fixtures/sunset.inc" ||
-  case_failed "sunset.inc read as JSON differs from $fixtures/sunset.inc"
+  fail "sunset.inc read as JSON differs from $fixtures/sunset.inc"
 
 # The shortcut for assumed_gamma 1.0, double-clicked: its dialog says what
 # it converts for.
@@ -360,9 +346,9 @@ if id=$(wait_window '^Open \.json file - v\.02 \(for assumed_gamma 1\.0\)$' 60) 
    focus_window "$id"; then
   timeout 20 import -window root "$work/srgb-dialog.png" 2>/dev/null
   xdotool key Escape
-  finish "canceled" 0
+  close_notice "canceled" 0
 else
-  case_failed "no dialog titled for assumed_gamma 1.0"
+  fail "no dialog titled for assumed_gamma 1.0"
   abandon
 fi
 
@@ -371,20 +357,20 @@ for spelling in '/?' --help; do
   start "help-${spelling//[^a-z]/}" "$spelling"
   text=$(probe notice 30 Tintgrove; printf x)
   text=${text%x}
-  grep -q '^Usage: tintgrove.exe ' <<<"$text" || case_failed "$spelling shows: $text"
-  grep -q -- '--help or /?: show this box' <<<"$text" || case_failed "$spelling: no /? in the help"
+  grep -q '^Usage: tintgrove.exe ' <<<"$text" || fail "$spelling shows: $text"
+  grep -q -- '--help or /?: show this box' <<<"$text" || fail "$spelling: no /? in the help"
   if id=$(wait_window '^Tintgrove$' 30) && focus_window "$id"; then
     timeout 20 import -window "$id" "$work/box-help.png" 2>/dev/null
     xdotool key Return
     reap
     code=$?
-    [ "$code" = 0 ] || case_failed "$spelling: exit code $code, want 0"
+    [ "$code" = 0 ] || fail "$spelling: exit code $code, want 0"
   else
-    case_failed "$spelling: no box titled Tintgrove"
+    fail "$spelling: no box titled Tintgrove"
     abandon
   fi
   timeout 30 wineserver -w || timeout 20 wineserver -k
 done
 
-[ "$failures" = 0 ] || { echo "wine e2e: $failures failures (files in $work)"; exit 1; }
-echo "wine e2e: all cases passed"
+[ "$failures" = 0 ] || echo "wine e2e: the cases' files are in $work"
+finish "wine e2e: all cases passed"
