@@ -22,13 +22,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
 import harness  # noqa: E402
-from harness import (BANNER, OLD, ROOT, STRACE, fail, nth, nth_on_new_file,  # noqa: E402
-                     varied_gradient)
-
-
-def environment():
-    """Most runs here go under strace, where LeakSanitizer cannot work."""
-    return harness.environment(leak_check=False)
+from harness import (BANNER, OLD, ROOT, STRACE, environment, fail, nth,  # noqa: E402
+                     nth_on_new_file, varied_gradient)
 
 
 def notice(base, count, *lines):
@@ -46,8 +41,8 @@ def run(args, cwd, prefix=None, **kwargs):
     """The program with `args`; or, with a prefix, the prefix with `args`,
     which then name the program themselves."""
     command = list(prefix) + list(args) if prefix is not None else [PROGRAM] + list(args)
-    return subprocess.run(command, cwd=cwd, capture_output=True, env=environment(),
-                          timeout=120, **kwargs)
+    return subprocess.run(command, cwd=cwd, capture_output=True,
+                          env=environment(leak_check=False), timeout=120, **kwargs)
 
 
 def expect(case, result, stdout, code):
@@ -60,7 +55,8 @@ def expect(case, result, stdout, code):
 def strace_log(folder, calls):
     log = os.path.join(WORK, "trace.log")
     subprocess.run(["strace", "-f", "-o", log, "-e", "trace=" + calls, PROGRAM, "g.json"],
-                   cwd=folder.path, capture_output=True, env=environment(), timeout=120)
+                   cwd=folder.path, capture_output=True, env=environment(leak_check=False),
+                   timeout=120)
     return log
 
 
@@ -325,7 +321,7 @@ def signals():
             strace_log(probe, "openat"), "openat", "O_TMPFILE")] if named else []
         log = os.path.join(WORK, "trace.log")
         subprocess.run(["strace", "-f", "-o", log, "-e", "trace=openat,close"] + inject +
-                       [PROGRAM, "g.json"], cwd=probe.path, env=environment(),
+                       [PROGRAM, "g.json"], cwd=probe.path, env=environment(leak_check=False),
                        capture_output=True)
         # The close of the new file: after it comes the rename.
         when = nth_on_new_file(log, "close")
@@ -335,7 +331,7 @@ def signals():
             tracer = subprocess.Popen(
                 ["strace", "-f", "-o", "/dev/null", "-e", "trace=openat,close"] + inject +
                 ["-e", "inject=close:delay_exit=3000000:when=%d" % when, PROGRAM, "g.json"],
-                cwd=folder.path, env=environment(), stdout=subprocess.PIPE,
+                cwd=folder.path, env=environment(leak_check=False), stdout=subprocess.PIPE,
                 stderr=subprocess.PIPE)
             case = "%s before the rename (%s)" % (
                 signal.Signals(sig).name, "named file" if named else "unnamed file")
@@ -367,7 +363,7 @@ def killed_while_writing():
     probe = Folder(WORK, "kill-probe", stops=200)
     log = os.path.join(WORK, "trace.log")
     subprocess.run(["strace", "-f", "-o", log, "-e", "trace=openat,write", PROGRAM, "g.json"],
-                   cwd=probe.path, env=environment(), capture_output=True)
+                   cwd=probe.path, env=environment(leak_check=False), capture_output=True)
     when = nth_on_new_file(log, "write")
     # The write to delay is found by its number in the probe's trace; on a
     # loaded machine a run can be caught elsewhere, so it is tried again.
@@ -376,7 +372,8 @@ def killed_while_writing():
         tracer = subprocess.Popen(
             ["strace", "-f", "-o", "/dev/null", "-e", "trace=write", "-e",
              "inject=write:delay_enter=10000000:when=%d" % when, PROGRAM, "g.json"],
-            cwd=folder.path, env=environment(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            cwd=folder.path, env=environment(leak_check=False), stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE)
         program = child_of(tracer.pid)
         deadline = time.time() + 30
         writing = False
@@ -418,7 +415,8 @@ def concurrent_runs():
         fcntl.flock(table, fcntl.LOCK_EX)
         for case, names in (("twenty runs on one gradient", ["g.json"] * 20),
                             ("twenty runs on twenty gradients", ["g%d.json" % i for i in range(20)])):
-            runs = [subprocess.Popen([PROGRAM, name], cwd=folder.path, env=environment(),
+            runs = [subprocess.Popen([PROGRAM, name], cwd=folder.path,
+                                     env=environment(leak_check=False),
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                     for name in names]
             for process in runs:
@@ -444,7 +442,8 @@ def paths():
     gone = os.path.join(WORK, "gone")
     os.mkdir(gone)
     result = subprocess.run(["sh", "-c", 'cd "$1" && rmdir "$1" && exec "$2" sunset.json',
-                             "sh", gone, PROGRAM], capture_output=True, env=environment())
+                             "sh", gone, PROGRAM], capture_output=True,
+                            env=environment(leak_check=False))
     if "cannot open sunset.json: not found" not in result.stdout.decode() or \
             result.returncode != 1:
         fail("a deleted working folder", "%r" % result.stdout)
@@ -482,12 +481,12 @@ def installed_at_root():
         os.chdir("/work")
     try:
         result = subprocess.run(["/tintgrove", "g.json"], capture_output=True,
-                                env=environment(), preexec_fn=enter, timeout=60)
+                                env=environment(leak_check=False), preexec_fn=enter, timeout=60)
         expect("installed at /", result,
                notice("g.inc created ", 5, "4 color codes not found in hex-bin.txt (first in stop 4: #0000-9)"), 0)
         os.remove(os.path.join(jail, "hex-bin.txt"))
         result = subprocess.run(["/tintgrove", "g.json"], capture_output=True,
-                                env=environment(), preexec_fn=enter, timeout=60)
+                                env=environment(leak_check=False), preexec_fn=enter, timeout=60)
         if "not found in the working folder, /" not in result.stdout.decode():
             fail("installed at /, no table", "%r" % result.stdout)
     finally:

@@ -23,14 +23,10 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
 import harness  # noqa: E402
-from harness import BANNER, OLD, ROOT, STRACE, fail, nth, nth_on_new_file  # noqa: E402
+from harness import (BANNER, OLD, ROOT, STRACE, environment, fail, nth,  # noqa: E402
+                     nth_on_new_file)
 
 NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
-
-
-def environment(**extra):
-    """Most runs here go under strace, where LeakSanitizer cannot work."""
-    return harness.environment(leak_check=False, **extra)
 
 
 class Folder(harness.Folder):
@@ -42,9 +38,9 @@ class Folder(harness.Folder):
 
 
 def run(args, folder, prefix=(), **kwargs):
+    env = kwargs.pop("env") if "env" in kwargs else environment(leak_check=False)
     return subprocess.run(list(prefix) + [PROGRAM] + list(args), cwd=folder.path,
-                          capture_output=True, env=kwargs.pop("env", environment()),
-                          timeout=120, **kwargs)
+                          capture_output=True, env=env, timeout=120, **kwargs)
 
 
 def out(result):
@@ -69,7 +65,7 @@ def trace(folder, calls, args=("g.json",), prefix=(), inject=()):
     log = os.path.join(WORK, "trace.log")
     subprocess.run(["strace", "-f", "-o", log, "-e", "trace=" + calls] + list(inject) +
                    list(prefix) + [PROGRAM] + list(args), cwd=folder.path,
-                   capture_output=True, env=environment(), timeout=120)
+                   capture_output=True, env=environment(leak_check=False), timeout=120)
     return log
 
 
@@ -130,7 +126,7 @@ def side_by_side(locked):
         for round in range(10):
             runs = [subprocess.Popen((NOBODY if locked else []) + [PROGRAM] + kinds[i % 2] +
                                      ["g.json"],
-                                     cwd=folder.path, env=environment(),
+                                     cwd=folder.path, env=environment(leak_check=False),
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                     for i in range(4)]
             for process in runs:
@@ -164,7 +160,8 @@ def include_appears():
         tracer = subprocess.Popen(
             ["strace", "-f", "-o", log, "-e", "trace=openat,write,fsync,rename,linkat"] + inject +
             ["-e", "inject=write:delay_enter=2000000:when=%d" % when, PROGRAM, "g.json"],
-            cwd=folder.path, env=environment(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            cwd=folder.path, env=environment(leak_check=False), stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE)
         time.sleep(0.5)
         folder.write("g.inc", OLD)
         os.chmod(folder.file("g.inc"), 0o640)
@@ -210,7 +207,7 @@ def forged_names():
     with open(os.path.join(stand_in, "zenity"), "w") as f:
         f.write('#!/bin/sh\nprintf "%%s\\0" "$@" > "%s"\n' % record)
     os.chmod(os.path.join(stand_in, "zenity"), 0o755)
-    env = environment(DISPLAY=":97", PATH=stand_in + ":" + os.environ["PATH"])
+    env = environment(leak_check=False, DISPLAY=":97", PATH=stand_in + ":" + os.environ["PATH"])
     run(["--desktop", name + ".json"], folder, env=env)
     try:
         with open(record, "rb") as f:
@@ -238,7 +235,8 @@ def killed_without_unnamed_files():
     tracer = subprocess.Popen(
         ["strace", "-f", "-o", "/dev/null", "-e", "trace=openat,write"] + inject +
         ["-e", "inject=write:delay_enter=3000000:when=%d" % when, PROGRAM, "g.json"],
-        cwd=folder.path, env=environment(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        cwd=folder.path, env=environment(leak_check=False), stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE)
     deadline = time.time() + 30
     while not folder.left() and time.time() < deadline:
         time.sleep(0.01)
@@ -349,7 +347,7 @@ def open_out_of_memory():
         result = subprocess.run(["strace", "-f", "-o", "/dev/null", "-e", "trace=openat", "-e",
                                  "inject=openat:error=ENOMEM:when=%d" % when, PROGRAM,
                                  folder.file("g.json")], cwd=folder.path, capture_output=True,
-                                env=environment(), timeout=120)
+                                env=environment(leak_check=False), timeout=120)
         if result.returncode != 1 or line not in out(result):
             fail("ENOMEM opening " + name, "exit %d: %r" % (result.returncode, out(result)))
 
@@ -359,7 +357,7 @@ def open_out_of_memory():
 def strace_run(folder, inject, args=("g.json",), prefix=(), **kwargs):
     return subprocess.run(["strace", "-f", "-o", "/dev/null"] + list(inject) + list(prefix) +
                           [PROGRAM] + list(args), cwd=folder.path, capture_output=True,
-                          env=environment(), timeout=120, **kwargs)
+                          env=environment(leak_check=False), timeout=120, **kwargs)
 
 
 def refused_unnamed_files():
@@ -454,7 +452,8 @@ def held_at_close(folder, nth_close, sig, preexec=None, args=("g.json",)):
     tracer = subprocess.Popen(
         ["strace", "-f", "-o", "/dev/null", "-e", "trace=openat,close", "-e",
          "inject=close:delay_exit=5000000:when=%d" % nth_close, PROGRAM] + list(args),
-        cwd=folder.path, env=environment(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        cwd=folder.path, env=environment(leak_check=False), stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
         preexec_fn=preexec)
     # The held close keeps its temporary name in the folder; an earlier
     # include's name passes in a moment, though a loaded machine can let a
