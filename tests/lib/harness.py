@@ -14,10 +14,10 @@ import shutil
 import subprocess
 
 BANNER = "Tintgrove 0.2  orlavex 03.20.2026"
-OLD = b"// the old include\r\n"  # an include a run may replace
-SKIP = 77                        # the exit code CTest counts as skipped
-ROOT = os.geteuid() == 0
-STRACE = shutil.which("strace") is not None
+OLD = b"// the old include\r\n"               # an include a run may replace
+SKIP = 77                                     # the exit code CTest counts as skipped
+ROOT = os.geteuid() == 0                      # for mounts and runs as another user
+STRACE = shutil.which("strace") is not None   # for traces and injected faults
 
 failures = []
 
