@@ -7,7 +7,6 @@ set -uo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/harness.sh"
 bin=$1
 root=$2
-fixtures="$root/tests/e2e/fixtures"
 cleanup() {
   [ -s "$work/holders" ] && kill $(cat "$work/holders") 2>/dev/null
 }
