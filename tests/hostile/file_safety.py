@@ -9,7 +9,6 @@ skipped without them.
     file_safety.py TINTGROVE SOURCE-ROOT
 """
 import fcntl
-import glob
 import json
 import os
 import re
