@@ -241,9 +241,10 @@ class Fitter {
   }
 
   // The entries needed within `tolerance` levels, past `limit` no longer
-  // counted; their points in `chosen` where given.
-  std::int64_t entriesWithin(double tolerance, std::int64_t limit,
-                             std::vector<std::size_t>* chosen) const;
+  // counted (then `estimate` tells how many the whole pass would have
+  // needed, from how far it got); their points in `chosen` where given.
+  std::int64_t entriesWithin(double tolerance, std::int64_t limit, std::vector<std::size_t>* chosen,
+                             double* estimate = nullptr) const;
 
   const std::vector<Point>& points() const { return points_; }
   // Where the added points alone stray, at most.
@@ -279,7 +280,7 @@ double strayOf(const std::vector<Point>& line, const PointWalk& walk, int channe
 }
 
 std::int64_t Fitter::entriesWithin(double tolerance, std::int64_t limit,
-                                   std::vector<std::size_t>* chosen) const {
+                                   std::vector<std::size_t>* chosen, double* estimate) const {
   const std::size_t n = points_.size();
   if (chosen != nullptr) chosen->assign(1, 0);
   std::int64_t count = 1;
@@ -322,6 +323,11 @@ std::int64_t Fitter::entriesWithin(double tolerance, std::int64_t limit,
     if (chosen != nullptr) chosen->push_back(from);
     if (count > limit) break;
   }
+  if (estimate != nullptr) {
+    *estimate = from + 1 < n ? static_cast<double>(count) * static_cast<double>(n - 1) /
+                                   static_cast<double>(std::max<std::size_t>(from, 1))
+                             : static_cast<double>(count);
+  }
   return count;
 }
 
@@ -350,28 +356,67 @@ struct Search {
 Search search(const Fitter& fitter, std::int64_t limit, double aim, double range) {
   Search found;
   found.tolerance = aim;
-  if (fitter.entriesWithin(aim, limit, nullptr) > limit) {
-    // Fewer entries never stray less: the smallest tolerance that fits is
-    // found by doubling a tolerance until it fits (a pass that needs more
-    // entries than the limit stops there, so the small ones cost little),
-    // then halving the interval known to hold it.
+  std::vector<std::size_t> chosen, tried;
+  double needed = 0.0;
+  if (fitter.entriesWithin(aim, limit, &chosen, &needed) > limit) {
+    // Fewer entries never stray less: the smallest tolerance that fits lies
+    // between one known too small and one known enough. Each pass that does
+    // not fit tells from how far it got about how many entries it would have
+    // needed, and near the answer the entries needed fall about as the
+    // tolerance to the power 0.7: the next tolerance tried is where that
+    // puts the limit, kept well inside the interval so that it always
+    // narrows. A pass that needs more entries than the limit stops there,
+    // so the ones far too small cost a fraction of a pass.
+    chosen.clear();
     const double most = std::max(aim, range + 0.01);
-    double tooSmall = aim;
-    double enough = std::min(most, std::max(2 * aim, 0.05));
-    while (enough < most && fitter.entriesWithin(enough, limit, nullptr) > limit) {
-      tooSmall = enough;
-      enough = std::min(most, 2 * enough);
-    }
-    // To 2% or 0.005 levels: what the line chosen reaches is measured after.
-    while (enough - tooSmall > 0.005 + 0.02 * enough) {
-      const double middle = (tooSmall + enough) / 2;
-      (fitter.entriesWithin(middle, limit, nullptr) <= limit ? enough : tooSmall) = middle;
+    const double wanted = static_cast<double>(limit);
+    double tooSmall = aim, neededSmall = needed;
+    double enough = most, neededEnough = 0.0;
+    bool enoughTried = false;
+    const auto closeEnough = [](double low, double high) {
+      // To 1% or 0.005 levels: what the line chosen reaches is measured after.
+      return high - low <= 0.005 + 0.01 * high;
+    };
+    while (!closeEnough(tooSmall, enough)) {
+      double next;
+      if (!enoughTried) {
+        next = tooSmall * std::clamp(1.1 * std::pow(neededSmall / wanted, 1.5), 1.25, 16.0);
+        next = std::max(next, 0.05);
+      } else {
+        // Between the two, where the line through them in logarithms puts
+        // the limit.
+        const double slope = std::log(neededEnough / neededSmall) / std::log(enough / tooSmall);
+        next = slope < 0.0 ? tooSmall * std::exp(std::log(wanted / neededSmall) / slope)
+                           : (tooSmall + enough) / 2;
+        const double margin = 0.15 * (enough - tooSmall);
+        next = std::clamp(next, tooSmall + margin, enough - margin);
+        // Just under the one known enough, a pass that does not fit ends
+        // the search.
+        const double step = 0.95 * (0.005 + 0.01 * enough);
+        if (next > enough - step) next = std::max(tooSmall + margin, enough - step);
+      }
+      if (next >= most) {
+        enough = most;
+        enoughTried = true;
+        neededEnough = std::min(2.0, wanted - 0.5);
+        chosen.clear();
+        continue;
+      }
+      const std::int64_t count = fitter.entriesWithin(next, limit, &tried, &needed);
+      if (count > limit) {
+        tooSmall = next;
+        neededSmall = std::max(needed, wanted + 0.5);
+      } else {
+        enough = next;
+        enoughTried = true;
+        neededEnough = std::min(static_cast<double>(count), wanted - 0.5);
+        chosen.swap(tried);
+      }
     }
     found.tolerance = enough;
     found.limited = true;
+    if (chosen.empty()) fitter.entriesWithin(enough, limit, &chosen);
   }
-  std::vector<std::size_t> chosen;
-  fitter.entriesWithin(found.tolerance, limit, &chosen);
   for (const std::size_t index : chosen) found.line.push_back(fitter.points()[index]);
   return found;
 }
