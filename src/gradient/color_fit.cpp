@@ -37,28 +37,80 @@ double largestChange(const Stop& a, const Stop& b) {
   return change;
 }
 
+// The sRGB curve's bend: codes up to this are linear light times 12.92.
+constexpr double kLinearCodes = 0.04045;
+
+// Linear light of the 256 whole levels, worked out once: every stop's
+// colour is one, and the finer table below is made from them.
+const std::array<double, 256>& wholeLevels() {
+  static const auto made = [] {
+    std::array<double, 256> levels{};
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+      levels[k] = linearOfLevel(static_cast<double>(k));
+    }
+    return levels;
+  }();
+  return made;
+}
+
 // Linear light of sRGB levels, every 1/8 level, read between its points:
 // the bands below ask for it at every point in every round of the search.
+// Between two whole levels the curve is followed by the cubic through both
+// with the curve's own slopes there (its slope is 2.4 times its value over
+// level + 14.025, no power needed): within 1e-11 of it, but for the level
+// where the curve's linear part ends, worked out.
 class LinearOfLevel {
  public:
   static constexpr int kPerLevel = 8;
   LinearOfLevel() : table_(255 * kPerLevel + 2) {
-    for (std::size_t i = 0; i < table_.size(); ++i) {
-      table_[i] = linearOfLevel(std::min(255.0, static_cast<double>(i) / kPerLevel));
+    const std::array<double, 256>& whole = wholeLevels();
+    const auto slope = [&](std::size_t k) {
+      const double level = static_cast<double>(k);
+      return level / 255.0 <= kLinearCodes ? 1.0 / (12.92 * 255.0)
+                                           : 2.4 * whole[k] / (level + 0.055 * 255.0);
+    };
+    for (std::size_t k = 0; k < 255; ++k) {
+      const bool bend = static_cast<double>(k) / 255.0 <= kLinearCodes &&
+                        static_cast<double>(k + 1) / 255.0 > kLinearCodes;
+      const double f0 = whole[k], f1 = whole[k + 1], d0 = slope(k), d1 = slope(k + 1);
+      for (int i = 0; i < kPerLevel; ++i) {
+        const double u = static_cast<double>(i) / kPerLevel;
+        double value;
+        if (i == 0) {
+          value = f0;
+        } else if (bend) {
+          value = linearOfLevel(static_cast<double>(k) + u);
+        } else {
+          const double u2 = u * u, u3 = u2 * u;
+          value = (2 * u3 - 3 * u2 + 1) * f0 + (u3 - 2 * u2 + u) * d0 + (3 * u2 - 2 * u3) * f1 +
+                  (u3 - u2) * d1;
+        }
+        table_[k * kPerLevel + static_cast<std::size_t>(i)] = value;
+      }
     }
+    table_[255 * kPerLevel] = table_[255 * kPerLevel + 1] = whole[255];
   }
   // Below 0 and above 255 no value of a blend can stray: -1 and 2 leave it
   // free.
   double operator()(double level) const {
     if (!(level >= 0.0)) return -1.0;
     if (level > 255.0) return 2.0;
+    return within(level);
+  }
+  // The same for a band's edge: there, below 0 and above 255, 0 and 1 leave
+  // it as free, as no line between points of values from 0 to 1 passes
+  // them (and no number reads as 0).
+  double edge(double level) const { return within(std::min(level > 0.0 ? level : 0.0, 255.0)); }
+
+ private:
+  double within(double level) const {
     const double at = level * kPerLevel;
-    const auto below = static_cast<std::size_t>(at);
-    const double fraction = at - static_cast<double>(below);
+    const int below = static_cast<int>(at);
+    const double fraction = at - below;
     return table_[below] + (table_[below + 1] - table_[below]) * fraction;
   }
 
- private:
+  friend class LevelOfLinear;
   std::vector<double> table_;
 };
 
@@ -68,41 +120,57 @@ const LinearOfLevel& linearTable() {
 }
 
 // The linear light of a stop's level, exactly: a whole level, as every
-// code's is, from a table of the 256.
+// code's is, from the table of the 256.
 double stopLinear(double level) {
-  static const auto wholeLevels = [] {
-    std::array<double, 256> made{};
-    for (std::size_t k = 0; k < made.size(); ++k) made[k] = linearOfLevel(static_cast<double>(k));
-    return made;
-  }();
   if (level >= 0.0 && level <= 255.0 && level == std::floor(level)) {
-    return wholeLevels[static_cast<std::size_t>(level)];
+    return wholeLevels()[static_cast<std::size_t>(level)];
   }
   return linearOfLevel(level);
 }
 
-// sRGB levels of linear light from 0 to 1, every 1/1024, read between its
-// points (within 0.004 levels; below 0.02, where the curve bends most, worked
-// out): what a line of entries strays is measured at every point.
+// sRGB levels of linear light from 0 to 1, every 1/1024, and from 0 to
+// 0.02, where the curve bends most, every 1/65536, read between their
+// points (within 0.004 levels): what a line of entries strays is measured at
+// every point. Both are made by reading the table of linear light above
+// backwards, no power needed; up to 0.0031308 the curve is a straight line.
 class LevelOfLinear {
  public:
   static constexpr int kSteps = 1024;
-  LevelOfLinear() : table_(kSteps + 2) {
-    for (std::size_t i = 0; i < table_.size(); ++i) {
-      table_[i] = levelOfLinear(std::min(1.0, static_cast<double>(i) / kSteps));
-    }
-  }
+  static constexpr int kDarkSteps = 65536;
+  static constexpr double kDark = 0.02;
+  LevelOfLinear()
+      : table_(inverse(kSteps, kSteps + 2)),
+        dark_(inverse(kDarkSteps, static_cast<std::size_t>(kDark * kDarkSteps) + 2)) {}
   double operator()(double linear) const {
-    if (!(linear > 0.02)) return levelOfLinear(linear);
+    if (!(linear > 0.0031308)) return linear * (12.92 * 255.0);
     if (linear >= 1.0) return levelOfLinear(linear);
-    const double at = linear * kSteps;
-    const auto below = static_cast<std::size_t>(at);
-    const double fraction = at - static_cast<double>(below);
-    return table_[below] + (table_[below + 1] - table_[below]) * fraction;
+    return linear > kDark ? read(table_, linear * kSteps) : read(dark_, linear * kDarkSteps);
   }
 
  private:
+  static double read(const std::vector<double>& table, double at) {
+    const int below = static_cast<int>(at);
+    const double fraction = at - below;
+    return table[below] + (table[below + 1] - table[below]) * fraction;
+  }
+  // The levels of linear light 0, 1/steps, 2/steps and on, `size` of them.
+  static std::vector<double> inverse(int steps, std::size_t size) {
+    const std::vector<double>& linear = linearTable().table_;
+    const std::size_t last = 255 * LinearOfLevel::kPerLevel;
+    std::vector<double> levels(size);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      const double value = std::min(1.0, static_cast<double>(i) / steps);
+      while (k + 1 < last && linear[k + 1] < value) ++k;
+      const double fraction =
+          std::clamp((value - linear[k]) / (linear[k + 1] - linear[k]), 0.0, 1.0);
+      levels[i] = (static_cast<double>(k) + fraction) / LinearOfLevel::kPerLevel;
+    }
+    return levels;
+  }
+
   std::vector<double> table_;
+  std::vector<double> dark_;
 };
 
 const LevelOfLinear& levelTable() {
@@ -169,9 +237,11 @@ class PointWalk {
     return shown_.empty() ? 0.0 : static_cast<double>(high) - low;
   }
 
-  // Calls `take` with every point, `step` levels apart at most.
-  template <class Take>
+  // Calls `take` with every point, `step` levels apart at most; with the
+  // entries' values at them where `Values` (measuring needs only the levels).
+  template <bool Values = true, class Take>
   void walk(double step, Take&& take) const {
+    const LinearOfLevel* table = Values ? &linearTable() : nullptr;
     Point point;
     for (std::size_t k = 0; k < shown_.size(); ++k) {
       const Stop& stop = stops_[shown_[k]];
@@ -182,7 +252,7 @@ class PointWalk {
           // The edge's second side, a hair to the right: a line that passes
           // it must pass both sides.
           point.x += std::max(1.0, std::abs(stop.position)) * 1e-12;
-          set(point, stop, index);
+          set<Values>(point, stop, index, table);
           take(point);
           continue;
         }
@@ -196,12 +266,12 @@ class PointWalk {
                 static_cast<float>(before.levels[c] + (stop.levels[c] - before.levels[c]) * f);
           }
           point.x = at.position;
-          set(point, at, -1);
+          set<Values>(point, at, -1, table);
           take(point);
         }
       }
       point.x = stop.position;
-      set(point, stop, index);
+      set<Values>(point, stop, index, table);
       take(point);
     }
   }
@@ -212,17 +282,19 @@ class PointWalk {
     return static_cast<std::size_t>(
         std::max(0.0, std::ceil(largestChange(before, stop) / step) - 1));
   }
-  void set(Point& point, const Stop& stop, std::int64_t index) const {
+  template <bool Values>
+  void set(Point& point, const Stop& stop, std::int64_t index, const LinearOfLevel* table) const {
     point.stop = index;
     point.position = stop.position;
     point.levels = stop.levels;
+    if (!Values) return;
     // A stop's own value exactly; one between stops from the table, within
     // 1e-8 of it.
     for (int c = 0; c < channels_; ++c) {
       const double level = stop.levels[c];
       point.values[c] = !linearLight(c) ? level / 255.0
                         : index >= 0    ? stopLinear(level)
-                                        : linearTable()(level);
+                                        : (*table)(level);
     }
   }
 
@@ -251,7 +323,9 @@ class Fitter {
   double pointStray() const { return space_ == Space::linearLight ? strayOfStep(step_) : 0.0; }
 
  private:
-  bool linearLight(int channel) const { return space_ == Space::linearLight && channel < 3; }
+  template <int Channels, bool Linear>
+  std::int64_t pass(double tolerance, std::int64_t limit, std::vector<std::size_t>* chosen,
+                    double* estimate) const;
 
   int channels_;
   Space space_;
@@ -264,7 +338,8 @@ class Fitter {
 double strayOf(const std::vector<Point>& line, const PointWalk& walk, int channels, double step) {
   double worst = 0.0;
   std::size_t e = 0;
-  walk.walk(step, [&](const Point& point) {
+  const LevelOfLinear& levels = levelTable();
+  walk.walk<false>(step, [&](const Point& point) {
     while (e + 2 < line.size() && line[e + 1].x <= point.x) ++e;
     const Point& left = line[e];
     const Point& right = line[std::min(e + 1, line.size() - 1)];
@@ -272,7 +347,7 @@ double strayOf(const std::vector<Point>& line, const PointWalk& walk, int channe
         right.x > left.x ? std::clamp((point.x - left.x) / (right.x - left.x), 0.0, 1.0) : 0.0;
     for (int c = 0; c < channels; ++c) {
       const double value = left.values[c] + (right.values[c] - left.values[c]) * f;
-      const double level = walk.linearLight(c) ? levelTable()(value) : value * 255.0;
+      const double level = walk.linearLight(c) ? levels(value) : value * 255.0;
       worst = std::max(worst, std::abs(level - point.levels[c]));
     }
   });
@@ -281,6 +356,23 @@ double strayOf(const std::vector<Point>& line, const PointWalk& walk, int channe
 
 std::int64_t Fitter::entriesWithin(double tolerance, std::int64_t limit,
                                    std::vector<std::size_t>* chosen, double* estimate) const {
+  const bool linear = space_ == Space::linearLight;
+  if (channels_ == 3) {
+    return linear ? pass<3, true>(tolerance, limit, chosen, estimate)
+                  : pass<3, false>(tolerance, limit, chosen, estimate);
+  }
+  if (channels_ == 4) {
+    return linear ? pass<4, true>(tolerance, limit, chosen, estimate)
+                  : pass<4, false>(tolerance, limit, chosen, estimate);
+  }
+  return linear ? pass<0, true>(tolerance, limit, chosen, estimate)
+                : pass<0, false>(tolerance, limit, chosen, estimate);
+}
+
+template <int Channels, bool Linear>
+std::int64_t Fitter::pass(double tolerance, std::int64_t limit, std::vector<std::size_t>* chosen,
+                          double* estimate) const {
+  const int channels = Channels > 0 ? Channels : channels_;
   const std::size_t n = points_.size();
   if (chosen != nullptr) chosen->assign(1, 0);
   std::int64_t count = 1;
@@ -302,18 +394,28 @@ std::int64_t Fitter::entriesWithin(double tolerance, std::int64_t limit,
       const double perX = 1.0 / (point.x - start.x);
       bool inside = true;
       bool open = true;
-      for (int c = 0; c < channels_; ++c) {
+      const auto channel = [&](int c) {
         const double slope = (point.values[c] - start.values[c]) * perX;
-        inside = inside && slope >= lowest[c] && slope <= highest[c];
-        double low = (point.levels[c] - tolerance) * (1.0 / 255.0);
-        double high = (point.levels[c] + tolerance) * (1.0 / 255.0);
-        if (linearLight(c)) {
-          low = table(point.levels[c] - tolerance);
-          high = table(point.levels[c] + tolerance);
+        inside &= (slope >= lowest[c]) & (slope <= highest[c]);
+        double low, high;
+        if (Linear && c < 3) {
+          low = table.edge(point.levels[c] - tolerance);
+          high = table.edge(point.levels[c] + tolerance);
+        } else {
+          low = (point.levels[c] - tolerance) * (1.0 / 255.0);
+          high = (point.levels[c] + tolerance) * (1.0 / 255.0);
         }
         lowest[c] = std::max(lowest[c], (low - start.values[c]) * perX);
         highest[c] = std::min(highest[c], (high - start.values[c]) * perX);
-        open = open && lowest[c] <= highest[c];
+        open &= lowest[c] <= highest[c];
+      };
+      // Written out for three and four channels: this is the loop every
+      // pass spends its time in.
+      if (Channels > 0) {
+        channel(0), channel(1), channel(2);
+        if (Channels > 3) channel(3);
+      } else {
+        for (int c = 0; c < channels; ++c) channel(c);
       }
       if (inside) reach = j;
       if (!open) break;
