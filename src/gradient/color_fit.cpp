@@ -20,13 +20,6 @@ constexpr double kMostPoints = 1 << 18;
 // points are not searched.
 constexpr double kCoarseStep = 24.0;
 constexpr double kCoarseEnough = 20.0;
-// The points such a line is measured at: it strays at most 0.27 levels more
-// between them.
-constexpr double kMeasureStep = 6.0;
-// How far a straight line in linear light strays from the sRGB one between
-// two points `step` levels apart, at most (measured: 0.03 at 2, 0.11 at 4,
-// 0.40 at 8, 1.43 at 16).
-double strayOfStep(double step) { return 0.0075 * step * step; }
 
 // The largest change of a colour channel between two stops, in levels.
 double largestChange(const Stop& a, const Stop& b) {
@@ -307,7 +300,7 @@ class PointWalk {
 class Fitter {
  public:
   Fitter(const PointWalk& walk, int channels, Space space, double step)
-      : channels_(channels), space_(space), step_(step) {
+      : channels_(channels), space_(space) {
     points_.reserve(walk.count(step));
     walk.walk(step, [&](const Point& point) { points_.push_back(point); });
   }
@@ -319,8 +312,6 @@ class Fitter {
                              double* estimate = nullptr) const;
 
   const std::vector<Point>& points() const { return points_; }
-  // Where the added points alone stray, at most.
-  double pointStray() const { return space_ == Space::linearLight ? strayOfStep(step_) : 0.0; }
 
  private:
   template <int Channels, bool Linear>
@@ -329,29 +320,102 @@ class Fitter {
 
   int channels_;
   Space space_;
-  double step_;
   std::vector<Point> points_;
 };
 
 // How far a line of entries (points, in order) strays from the editor's
-// blend at every point of `walk` `step` apart, at most, in levels.
-double strayOf(const std::vector<Point>& line, const PointWalk& walk, int channels, double step) {
-  double worst = 0.0;
-  std::size_t e = 0;
+// blend, at most, in levels, worked out rather than sampled. Between two
+// neighbouring stops or entries the editor's level and the entries' value
+// are both straight lines; in linear light the level POV-Ray shows, the
+// sRGB curve of that value, bends one way only (its slope never grows), so
+// the difference is largest at the ends or where the curve's slope equals
+// the ratio of the two lines' slopes, one power to find, and smallest at the
+// ends. The level table's 0.004 levels are added.
+double strayOf(const std::vector<Point>& line, const PointWalk& walk, int channels) {
+  // The sRGB curve's slope, in levels per unit of linear light: 12.92 * 255
+  // on its straight part, and its power part's from the level it gives.
+  constexpr double kStraightPart = 0.0031308;
+  constexpr double kPowerSlope = 255.0 * 1.055 * 5.0 / 12.0;
+  const auto slopeAt = [](double value, double level) {
+    return value > kStraightPart ? (5.0 / 12.0) * (level + 0.055 * 255.0) / value : 12.92 * 255.0;
+  };
+  struct Mark {
+    double x = 0.0;
+    bool edge = false;  // the second side of a sharp edge: nothing shows between it and the first
+    std::array<double, 4> editor{}, value{}, shown{};  // levels, entries' values, shown levels
+  };
   const LevelOfLinear& levels = levelTable();
-  walk.walk<false>(step, [&](const Point& point) {
-    while (e + 2 < line.size() && line[e + 1].x <= point.x) ++e;
-    const Point& left = line[e];
-    const Point& right = line[std::min(e + 1, line.size() - 1)];
-    const double f =
-        right.x > left.x ? std::clamp((point.x - left.x) / (right.x - left.x), 0.0, 1.0) : 0.0;
+  double worst = 0.0;
+  bool linear = false;
+  Mark last, stop;
+  bool started = false;
+  const auto mark = [&](Mark& m) {
     for (int c = 0; c < channels; ++c) {
-      const double value = left.values[c] + (right.values[c] - left.values[c]) * f;
-      const double level = walk.linearLight(c) ? levels(value) : value * 255.0;
-      worst = std::max(worst, std::abs(level - point.levels[c]));
+      m.shown[c] = walk.linearLight(c) ? levels(m.value[c]) : m.value[c] * 255.0;
+      worst = std::max(worst, std::abs(m.shown[c] - m.editor[c]));
+      if (!started || m.edge || !walk.linearLight(c) || !(m.x > last.x)) continue;
+      linear = true;
+      // Where in between the sRGB curve's slope is the ratio of the slopes.
+      const double valueRise = m.value[c] - last.value[c];
+      const double editorRise = m.editor[c] - last.editor[c];
+      const double ratio = editorRise / valueRise;
+      if (!(ratio > 0.0) || !std::isfinite(ratio)) continue;
+      if ((slopeAt(last.value[c], last.shown[c]) - ratio) *
+              (slopeAt(m.value[c], m.shown[c]) - ratio) >=
+          0.0) {
+        continue;
+      }
+      const double t = kPowerSlope / ratio;
+      const double root = std::pow(t, 5.0 / 7.0);
+      double value = root * t;
+      double shown = (1.055 * root - 0.055) * 255.0;
+      if (value <= kStraightPart) {
+        value = kStraightPart;
+        shown = kStraightPart * 12.92 * 255.0;
+      }
+      const double f = (value - last.value[c]) / valueRise;
+      if (!(f > 0.0 && f < 1.0)) continue;
+      worst = std::max(worst, std::abs(shown - (last.editor[c] + editorRise * f)));
     }
+    last = m;
+    started = true;
+  };
+  std::size_t next = 0;  // the first entry not yet marked
+  double stopPosition = 0.0;
+  walk.walk<false>(std::numeric_limits<double>::infinity(), [&](const Point& point) {
+    // The entries before this stop, the editor's blend there read between
+    // the stop before and this one.
+    while (started && next < line.size() && line[next].x < point.x) {
+      Mark m;
+      m.x = line[next].x;
+      const double f = (m.x - stop.x) / (point.x - stop.x);
+      for (int c = 0; c < channels; ++c) {
+        m.editor[c] = stop.editor[c] + (point.levels[c] - stop.editor[c]) * f;
+        m.value[c] = line[next].values[c];
+      }
+      mark(m);
+      ++next;
+    }
+    // The stop, the entries' line read between the entries about it.
+    Mark m;
+    m.x = point.x;
+    m.edge = started && point.position == stopPosition;
+    stopPosition = point.position;
+    const bool onEntry = next < line.size() && line[next].x == point.x;
+    const Point& right = line[std::min(next, line.size() - 1)];
+    const Point& left = next > 0 ? line[next - 1] : right;
+    const double f = onEntry || !(right.x > left.x)
+                         ? 1.0
+                         : std::clamp((point.x - left.x) / (right.x - left.x), 0.0, 1.0);
+    for (int c = 0; c < channels; ++c) {
+      m.editor[c] = point.levels[c];
+      m.value[c] = left.values[c] + (right.values[c] - left.values[c]) * f;
+    }
+    if (onEntry) ++next;
+    mark(m);
+    stop = m;
   });
-  return worst;
+  return worst + (linear ? 0.004 : 0.0);
 }
 
 std::int64_t Fitter::entriesWithin(double tolerance, std::int64_t limit,
@@ -551,9 +615,7 @@ Result fit(const std::vector<Stop>& stops, int channels, Space space, std::int64
   result.limited = found.limited;
   // What the entries reach may be well within the tolerance they were
   // chosen by.
-  const double measure = searched ? std::max(fine, kMeasureStep) : fine;
-  result.deviation = strayOf(found.line, walk, channels, measure) +
-                     (space == Space::linearLight ? strayOfStep(measure) : 0.0);
+  result.deviation = strayOf(found.line, walk, channels);
   return result;
 }
 
