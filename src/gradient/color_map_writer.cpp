@@ -434,14 +434,6 @@ class FitLine<char16_t> {
   Text text_;
 };
 
-// A fitted value: six decimals keep a channel within 0.002 levels of 255.
-std::string fixedText(double value) {
-  char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value + 0.0, std::chars_format::fixed, 6);
-  return std::string(buffer, result.ptr);
-}
-
 // The position of an entry added between two stops, where the fitting put it.
 std::string addedPositionText(double position) {
   char buffer[64];
@@ -664,6 +656,7 @@ void writeLinearEntry(LineFile& file, const Prefix<Unit, 7>* position, double at
   line.put(transmit ? "   rgbt <" : "   rgb <");
   for (std::size_t c = 0; c < (transmit ? 4u : 3u); ++c) {
     if (c > 0) line.put(", ");
+    // Six decimals keep a channel within 0.002 levels of 255.
     line.put(fixedText(values[c]));
   }
   line.put(">]");

@@ -131,4 +131,33 @@ Text transmitText(double opacity) {
   return Text(buffer, result.ptr);
 }
 
+std::string fixedText(double value) {
+  // A value from 0 to 1000 (every value an entry has) in one rounding of
+  // value * 1e6 to an integer: that product is off the exact one by less
+  // than 1e-7, which changes the rounding only for one within that of a
+  // half; those and the rest take the general way.
+  if (value >= 0.0 && value < 1000.0) {
+    const double scaled = value * 1e6;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::abs(fraction - 0.5) > 1e-6) {
+      auto digits = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1u : 0u);
+      char buffer[24];
+      char* const end = buffer + sizeof buffer;
+      char* at = end;
+      for (int i = 0; i < 6; ++i, digits /= 10) *--at = static_cast<char>('0' + digits % 10);
+      *--at = '.';
+      do {
+        *--at = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+      } while (digits != 0);
+      return std::string(at, end);
+    }
+  }
+  char buffer[400];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value + 0.0, std::chars_format::fixed, 6);
+  return std::string(buffer, result.ptr);
+}
+
 }  // namespace tintgrove
