@@ -172,6 +172,26 @@ TEST(EntryTextTest, FixedTextIsTheLibrarys) {
   }
   EXPECT_EQ(fixedText(0.0078125), "0.007812");
   EXPECT_EQ(fixedText(-0.0), "0.000000");
+  // Three decimals the same way: every channel integer's text (in single
+  // precision), and transmits.
+  const auto library3 = [](double value) {
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value + 0.0, std::chars_format::fixed, 3);
+    return Text(buffer, result.ptr);
+  };
+  for (int k = -300; k <= 300000; ++k) {
+    const float integer = static_cast<float>(k) / (k > 1000 ? 1000.0f : 1.0f);
+    EXPECT_EQ(channelNumberText(integer), library3(static_cast<double>(integer * 0.0039f)))
+        << integer;
+  }
+  for (int i = 0; i < 100000; ++i) {
+    const double opacity = unit(random);
+    EXPECT_EQ(transmitText(opacity), library3(1.0 - opacity)) << opacity;
+  }
+  // Halves, to even: 0.0625 and 0.1875.
+  EXPECT_EQ(transmitText(0.9375), u"0.062");
+  EXPECT_EQ(transmitText(0.8125), u"0.188");
 }
 
 }  // namespace
