@@ -20,13 +20,6 @@ constexpr double kMostPoints = 1 << 18;
 // points are not searched.
 constexpr double kCoarseStep = 24.0;
 constexpr double kCoarseEnough = 20.0;
-// The points such a line is measured at: it strays at most 0.27 levels more
-// between them.
-constexpr double kMeasureStep = 6.0;
-// How far a straight line in linear light strays from the sRGB one between
-// two points `step` levels apart, at most (measured: 0.03 at 2, 0.11 at 4,
-// 0.40 at 8, 1.43 at 16).
-double strayOfStep(double step) { return 0.0075 * step * step; }
 
 // The largest change of a colour channel between two stops, in levels.
 double largestChange(const Stop& a, const Stop& b) {
@@ -37,28 +30,80 @@ double largestChange(const Stop& a, const Stop& b) {
   return change;
 }
 
+// The sRGB curve's bend: codes up to this are linear light times 12.92.
+constexpr double kLinearCodes = 0.04045;
+
+// Linear light of the 256 whole levels, worked out once: every stop's
+// colour is one, and the finer table below is made from them.
+const std::array<double, 256>& wholeLevels() {
+  static const auto made = [] {
+    std::array<double, 256> levels{};
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+      levels[k] = linearOfLevel(static_cast<double>(k));
+    }
+    return levels;
+  }();
+  return made;
+}
+
 // Linear light of sRGB levels, every 1/8 level, read between its points:
 // the bands below ask for it at every point in every round of the search.
+// Between two whole levels the curve is followed by the cubic through both
+// with the curve's own slopes there (its slope is 2.4 times its value over
+// level + 14.025, no power needed): within 1e-11 of it, but for the level
+// where the curve's linear part ends, worked out.
 class LinearOfLevel {
  public:
   static constexpr int kPerLevel = 8;
   LinearOfLevel() : table_(255 * kPerLevel + 2) {
-    for (std::size_t i = 0; i < table_.size(); ++i) {
-      table_[i] = linearOfLevel(std::min(255.0, static_cast<double>(i) / kPerLevel));
+    const std::array<double, 256>& whole = wholeLevels();
+    const auto slope = [&](std::size_t k) {
+      const double level = static_cast<double>(k);
+      return level / 255.0 <= kLinearCodes ? 1.0 / (12.92 * 255.0)
+                                           : 2.4 * whole[k] / (level + 0.055 * 255.0);
+    };
+    for (std::size_t k = 0; k < 255; ++k) {
+      const bool bend = static_cast<double>(k) / 255.0 <= kLinearCodes &&
+                        static_cast<double>(k + 1) / 255.0 > kLinearCodes;
+      const double f0 = whole[k], f1 = whole[k + 1], d0 = slope(k), d1 = slope(k + 1);
+      for (int i = 0; i < kPerLevel; ++i) {
+        const double u = static_cast<double>(i) / kPerLevel;
+        double value;
+        if (i == 0) {
+          value = f0;
+        } else if (bend) {
+          value = linearOfLevel(static_cast<double>(k) + u);
+        } else {
+          const double u2 = u * u, u3 = u2 * u;
+          value = (2 * u3 - 3 * u2 + 1) * f0 + (u3 - 2 * u2 + u) * d0 + (3 * u2 - 2 * u3) * f1 +
+                  (u3 - u2) * d1;
+        }
+        table_[k * kPerLevel + static_cast<std::size_t>(i)] = value;
+      }
     }
+    table_[255 * kPerLevel] = table_[255 * kPerLevel + 1] = whole[255];
   }
   // Below 0 and above 255 no value of a blend can stray: -1 and 2 leave it
   // free.
   double operator()(double level) const {
     if (!(level >= 0.0)) return -1.0;
     if (level > 255.0) return 2.0;
+    return within(level);
+  }
+  // The same for a band's edge: there, below 0 and above 255, 0 and 1 leave
+  // it as free, as no line between points of values from 0 to 1 passes
+  // them (and no number reads as 0).
+  double edge(double level) const { return within(std::min(level > 0.0 ? level : 0.0, 255.0)); }
+
+ private:
+  double within(double level) const {
     const double at = level * kPerLevel;
-    const auto below = static_cast<std::size_t>(at);
-    const double fraction = at - static_cast<double>(below);
+    const int below = static_cast<int>(at);
+    const double fraction = at - below;
     return table_[below] + (table_[below + 1] - table_[below]) * fraction;
   }
 
- private:
+  friend class LevelOfLinear;
   std::vector<double> table_;
 };
 
@@ -68,41 +113,57 @@ const LinearOfLevel& linearTable() {
 }
 
 // The linear light of a stop's level, exactly: a whole level, as every
-// code's is, from a table of the 256.
+// code's is, from the table of the 256.
 double stopLinear(double level) {
-  static const auto wholeLevels = [] {
-    std::array<double, 256> made{};
-    for (std::size_t k = 0; k < made.size(); ++k) made[k] = linearOfLevel(static_cast<double>(k));
-    return made;
-  }();
   if (level >= 0.0 && level <= 255.0 && level == std::floor(level)) {
-    return wholeLevels[static_cast<std::size_t>(level)];
+    return wholeLevels()[static_cast<std::size_t>(level)];
   }
   return linearOfLevel(level);
 }
 
-// sRGB levels of linear light from 0 to 1, every 1/1024, read between its
-// points (within 0.004 levels; below 0.02, where the curve bends most, worked
-// out): what a line of entries strays is measured at every point.
+// sRGB levels of linear light from 0 to 1, every 1/1024, and from 0 to
+// 0.02, where the curve bends most, every 1/65536, read between their
+// points (within 0.004 levels): what a line of entries strays is measured at
+// every point. Both are made by reading the table of linear light above
+// backwards, no power needed; up to 0.0031308 the curve is a straight line.
 class LevelOfLinear {
  public:
   static constexpr int kSteps = 1024;
-  LevelOfLinear() : table_(kSteps + 2) {
-    for (std::size_t i = 0; i < table_.size(); ++i) {
-      table_[i] = levelOfLinear(std::min(1.0, static_cast<double>(i) / kSteps));
-    }
-  }
+  static constexpr int kDarkSteps = 65536;
+  static constexpr double kDark = 0.02;
+  LevelOfLinear()
+      : table_(inverse(kSteps, kSteps + 2)),
+        dark_(inverse(kDarkSteps, static_cast<std::size_t>(kDark * kDarkSteps) + 2)) {}
   double operator()(double linear) const {
-    if (!(linear > 0.02)) return levelOfLinear(linear);
+    if (!(linear > 0.0031308)) return linear * (12.92 * 255.0);
     if (linear >= 1.0) return levelOfLinear(linear);
-    const double at = linear * kSteps;
-    const auto below = static_cast<std::size_t>(at);
-    const double fraction = at - static_cast<double>(below);
-    return table_[below] + (table_[below + 1] - table_[below]) * fraction;
+    return linear > kDark ? read(table_, linear * kSteps) : read(dark_, linear * kDarkSteps);
   }
 
  private:
+  static double read(const std::vector<double>& table, double at) {
+    const int below = static_cast<int>(at);
+    const double fraction = at - below;
+    return table[below] + (table[below + 1] - table[below]) * fraction;
+  }
+  // The levels of linear light 0, 1/steps, 2/steps and on, `size` of them.
+  static std::vector<double> inverse(int steps, std::size_t size) {
+    const std::vector<double>& linear = linearTable().table_;
+    const std::size_t last = 255 * LinearOfLevel::kPerLevel;
+    std::vector<double> levels(size);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      const double value = std::min(1.0, static_cast<double>(i) / steps);
+      while (k + 1 < last && linear[k + 1] < value) ++k;
+      const double fraction =
+          std::clamp((value - linear[k]) / (linear[k + 1] - linear[k]), 0.0, 1.0);
+      levels[i] = (static_cast<double>(k) + fraction) / LinearOfLevel::kPerLevel;
+    }
+    return levels;
+  }
+
   std::vector<double> table_;
+  std::vector<double> dark_;
 };
 
 const LevelOfLinear& levelTable() {
@@ -169,9 +230,11 @@ class PointWalk {
     return shown_.empty() ? 0.0 : static_cast<double>(high) - low;
   }
 
-  // Calls `take` with every point, `step` levels apart at most.
-  template <class Take>
+  // Calls `take` with every point, `step` levels apart at most; with the
+  // entries' values at them where `Values` (measuring needs only the levels).
+  template <bool Values = true, class Take>
   void walk(double step, Take&& take) const {
+    const LinearOfLevel* table = Values ? &linearTable() : nullptr;
     Point point;
     for (std::size_t k = 0; k < shown_.size(); ++k) {
       const Stop& stop = stops_[shown_[k]];
@@ -182,7 +245,7 @@ class PointWalk {
           // The edge's second side, a hair to the right: a line that passes
           // it must pass both sides.
           point.x += std::max(1.0, std::abs(stop.position)) * 1e-12;
-          set(point, stop, index);
+          set<Values>(point, stop, index, table);
           take(point);
           continue;
         }
@@ -196,12 +259,12 @@ class PointWalk {
                 static_cast<float>(before.levels[c] + (stop.levels[c] - before.levels[c]) * f);
           }
           point.x = at.position;
-          set(point, at, -1);
+          set<Values>(point, at, -1, table);
           take(point);
         }
       }
       point.x = stop.position;
-      set(point, stop, index);
+      set<Values>(point, stop, index, table);
       take(point);
     }
   }
@@ -212,17 +275,19 @@ class PointWalk {
     return static_cast<std::size_t>(
         std::max(0.0, std::ceil(largestChange(before, stop) / step) - 1));
   }
-  void set(Point& point, const Stop& stop, std::int64_t index) const {
+  template <bool Values>
+  void set(Point& point, const Stop& stop, std::int64_t index, const LinearOfLevel* table) const {
     point.stop = index;
     point.position = stop.position;
     point.levels = stop.levels;
+    if (!Values) return;
     // A stop's own value exactly; one between stops from the table, within
     // 1e-8 of it.
     for (int c = 0; c < channels_; ++c) {
       const double level = stop.levels[c];
       point.values[c] = !linearLight(c) ? level / 255.0
                         : index >= 0    ? stopLinear(level)
-                                        : linearTable()(level);
+                                        : (*table)(level);
     }
   }
 
@@ -235,51 +300,143 @@ class PointWalk {
 class Fitter {
  public:
   Fitter(const PointWalk& walk, int channels, Space space, double step)
-      : channels_(channels), space_(space), step_(step) {
+      : channels_(channels), space_(space) {
     points_.reserve(walk.count(step));
     walk.walk(step, [&](const Point& point) { points_.push_back(point); });
   }
 
   // The entries needed within `tolerance` levels, past `limit` no longer
-  // counted; their points in `chosen` where given.
-  std::int64_t entriesWithin(double tolerance, std::int64_t limit,
-                             std::vector<std::size_t>* chosen) const;
+  // counted (then `estimate` tells how many the whole pass would have
+  // needed, from how far it got); their points in `chosen` where given.
+  std::int64_t entriesWithin(double tolerance, std::int64_t limit, std::vector<std::size_t>* chosen,
+                             double* estimate = nullptr) const;
 
   const std::vector<Point>& points() const { return points_; }
-  // Where the added points alone stray, at most.
-  double pointStray() const { return space_ == Space::linearLight ? strayOfStep(step_) : 0.0; }
 
  private:
-  bool linearLight(int channel) const { return space_ == Space::linearLight && channel < 3; }
+  template <int Channels, bool Linear>
+  std::int64_t pass(double tolerance, std::int64_t limit, std::vector<std::size_t>* chosen,
+                    double* estimate) const;
 
   int channels_;
   Space space_;
-  double step_;
   std::vector<Point> points_;
 };
 
 // How far a line of entries (points, in order) strays from the editor's
-// blend at every point of `walk` `step` apart, at most, in levels.
-double strayOf(const std::vector<Point>& line, const PointWalk& walk, int channels, double step) {
+// blend, at most, in levels, worked out rather than sampled. Between two
+// neighbouring stops or entries the editor's level and the entries' value
+// are both straight lines; in linear light the level POV-Ray shows, the
+// sRGB curve of that value, bends one way only (its slope never grows), so
+// the difference is largest at the ends or where the curve's slope equals
+// the ratio of the two lines' slopes, one power to find, and smallest at the
+// ends. The level table's 0.004 levels are added.
+double strayOf(const std::vector<Point>& line, const PointWalk& walk, int channels) {
+  // The sRGB curve's slope, in levels per unit of linear light: 12.92 * 255
+  // on its straight part, and its power part's from the level it gives.
+  constexpr double kStraightPart = 0.0031308;
+  constexpr double kPowerSlope = 255.0 * 1.055 * 5.0 / 12.0;
+  const auto slopeAt = [](double value, double level) {
+    return value > kStraightPart ? (5.0 / 12.0) * (level + 0.055 * 255.0) / value : 12.92 * 255.0;
+  };
+  struct Mark {
+    double x = 0.0;
+    bool edge = false;  // the second side of a sharp edge: nothing shows between it and the first
+    std::array<double, 4> editor{}, value{}, shown{};  // levels, entries' values, shown levels
+  };
+  const LevelOfLinear& levels = levelTable();
   double worst = 0.0;
-  std::size_t e = 0;
-  walk.walk(step, [&](const Point& point) {
-    while (e + 2 < line.size() && line[e + 1].x <= point.x) ++e;
-    const Point& left = line[e];
-    const Point& right = line[std::min(e + 1, line.size() - 1)];
-    const double f =
-        right.x > left.x ? std::clamp((point.x - left.x) / (right.x - left.x), 0.0, 1.0) : 0.0;
+  bool linear = false;
+  Mark last, stop;
+  bool started = false;
+  const auto mark = [&](Mark& m) {
     for (int c = 0; c < channels; ++c) {
-      const double value = left.values[c] + (right.values[c] - left.values[c]) * f;
-      const double level = walk.linearLight(c) ? levelTable()(value) : value * 255.0;
-      worst = std::max(worst, std::abs(level - point.levels[c]));
+      m.shown[c] = walk.linearLight(c) ? levels(m.value[c]) : m.value[c] * 255.0;
+      worst = std::max(worst, std::abs(m.shown[c] - m.editor[c]));
+      if (!started || m.edge || !walk.linearLight(c) || !(m.x > last.x)) continue;
+      linear = true;
+      // Where in between the sRGB curve's slope is the ratio of the slopes.
+      const double valueRise = m.value[c] - last.value[c];
+      const double editorRise = m.editor[c] - last.editor[c];
+      const double ratio = editorRise / valueRise;
+      if (!(ratio > 0.0) || !std::isfinite(ratio)) continue;
+      if ((slopeAt(last.value[c], last.shown[c]) - ratio) *
+              (slopeAt(m.value[c], m.shown[c]) - ratio) >=
+          0.0) {
+        continue;
+      }
+      const double t = kPowerSlope / ratio;
+      const double root = std::pow(t, 5.0 / 7.0);
+      double value = root * t;
+      double shown = (1.055 * root - 0.055) * 255.0;
+      if (value <= kStraightPart) {
+        value = kStraightPart;
+        shown = kStraightPart * 12.92 * 255.0;
+      }
+      const double f = (value - last.value[c]) / valueRise;
+      if (!(f > 0.0 && f < 1.0)) continue;
+      worst = std::max(worst, std::abs(shown - (last.editor[c] + editorRise * f)));
     }
+    last = m;
+    started = true;
+  };
+  std::size_t next = 0;  // the first entry not yet marked
+  double stopPosition = 0.0;
+  walk.walk<false>(std::numeric_limits<double>::infinity(), [&](const Point& point) {
+    // The entries before this stop, the editor's blend there read between
+    // the stop before and this one.
+    while (started && next < line.size() && line[next].x < point.x) {
+      Mark m;
+      m.x = line[next].x;
+      const double f = (m.x - stop.x) / (point.x - stop.x);
+      for (int c = 0; c < channels; ++c) {
+        m.editor[c] = stop.editor[c] + (point.levels[c] - stop.editor[c]) * f;
+        m.value[c] = line[next].values[c];
+      }
+      mark(m);
+      ++next;
+    }
+    // The stop, the entries' line read between the entries about it.
+    Mark m;
+    m.x = point.x;
+    m.edge = started && point.position == stopPosition;
+    stopPosition = point.position;
+    const bool onEntry = next < line.size() && line[next].x == point.x;
+    const Point& right = line[std::min(next, line.size() - 1)];
+    const Point& left = next > 0 ? line[next - 1] : right;
+    const double f = onEntry || !(right.x > left.x)
+                         ? 1.0
+                         : std::clamp((point.x - left.x) / (right.x - left.x), 0.0, 1.0);
+    for (int c = 0; c < channels; ++c) {
+      m.editor[c] = point.levels[c];
+      m.value[c] = left.values[c] + (right.values[c] - left.values[c]) * f;
+    }
+    if (onEntry) ++next;
+    mark(m);
+    stop = m;
   });
-  return worst;
+  return worst + (linear ? 0.004 : 0.0);
 }
 
 std::int64_t Fitter::entriesWithin(double tolerance, std::int64_t limit,
-                                   std::vector<std::size_t>* chosen) const {
+                                   std::vector<std::size_t>* chosen, double* estimate) const {
+  const bool linear = space_ == Space::linearLight;
+  if (channels_ == 3) {
+    return linear ? pass<3, true>(tolerance, limit, chosen, estimate)
+                  : pass<3, false>(tolerance, limit, chosen, estimate);
+  }
+  if (channels_ == 4) {
+    return linear ? pass<4, true>(tolerance, limit, chosen, estimate)
+                  : pass<4, false>(tolerance, limit, chosen, estimate);
+  }
+  return linear ? pass<0, true>(tolerance, limit, chosen, estimate)
+                : pass<0, false>(tolerance, limit, chosen, estimate);
+}
+
+template <int Channels, bool Linear>
+std::int64_t Fitter::pass(double tolerance, std::int64_t limit, std::vector<std::size_t>* chosen,
+                          double* estimate) const {
+  const int channels = Channels > 0 ? Channels : channels_;
   const std::size_t n = points_.size();
   if (chosen != nullptr) chosen->assign(1, 0);
   std::int64_t count = 1;
@@ -301,18 +458,28 @@ std::int64_t Fitter::entriesWithin(double tolerance, std::int64_t limit,
       const double perX = 1.0 / (point.x - start.x);
       bool inside = true;
       bool open = true;
-      for (int c = 0; c < channels_; ++c) {
+      const auto channel = [&](int c) {
         const double slope = (point.values[c] - start.values[c]) * perX;
-        inside = inside && slope >= lowest[c] && slope <= highest[c];
-        double low = (point.levels[c] - tolerance) * (1.0 / 255.0);
-        double high = (point.levels[c] + tolerance) * (1.0 / 255.0);
-        if (linearLight(c)) {
-          low = table(point.levels[c] - tolerance);
-          high = table(point.levels[c] + tolerance);
+        inside &= (slope >= lowest[c]) & (slope <= highest[c]);
+        double low, high;
+        if (Linear && c < 3) {
+          low = table.edge(point.levels[c] - tolerance);
+          high = table.edge(point.levels[c] + tolerance);
+        } else {
+          low = (point.levels[c] - tolerance) * (1.0 / 255.0);
+          high = (point.levels[c] + tolerance) * (1.0 / 255.0);
         }
         lowest[c] = std::max(lowest[c], (low - start.values[c]) * perX);
         highest[c] = std::min(highest[c], (high - start.values[c]) * perX);
-        open = open && lowest[c] <= highest[c];
+        open &= lowest[c] <= highest[c];
+      };
+      // Written out for three and four channels: this is the loop every
+      // pass spends its time in.
+      if (Channels > 0) {
+        channel(0), channel(1), channel(2);
+        if (Channels > 3) channel(3);
+      } else {
+        for (int c = 0; c < channels; ++c) channel(c);
       }
       if (inside) reach = j;
       if (!open) break;
@@ -321,6 +488,11 @@ std::int64_t Fitter::entriesWithin(double tolerance, std::int64_t limit,
     ++count;
     if (chosen != nullptr) chosen->push_back(from);
     if (count > limit) break;
+  }
+  if (estimate != nullptr) {
+    *estimate = from + 1 < n ? static_cast<double>(count) * static_cast<double>(n - 1) /
+                                   static_cast<double>(std::max<std::size_t>(from, 1))
+                             : static_cast<double>(count);
   }
   return count;
 }
@@ -350,28 +522,67 @@ struct Search {
 Search search(const Fitter& fitter, std::int64_t limit, double aim, double range) {
   Search found;
   found.tolerance = aim;
-  if (fitter.entriesWithin(aim, limit, nullptr) > limit) {
-    // Fewer entries never stray less: the smallest tolerance that fits is
-    // found by doubling a tolerance until it fits (a pass that needs more
-    // entries than the limit stops there, so the small ones cost little),
-    // then halving the interval known to hold it.
+  std::vector<std::size_t> chosen, tried;
+  double needed = 0.0;
+  if (fitter.entriesWithin(aim, limit, &chosen, &needed) > limit) {
+    // Fewer entries never stray less: the smallest tolerance that fits lies
+    // between one known too small and one known enough. Each pass that does
+    // not fit tells from how far it got about how many entries it would have
+    // needed, and near the answer the entries needed fall about as the
+    // tolerance to the power 0.7: the next tolerance tried is where that
+    // puts the limit, kept well inside the interval so that it always
+    // narrows. A pass that needs more entries than the limit stops there,
+    // so the ones far too small cost a fraction of a pass.
+    chosen.clear();
     const double most = std::max(aim, range + 0.01);
-    double tooSmall = aim;
-    double enough = std::min(most, std::max(2 * aim, 0.05));
-    while (enough < most && fitter.entriesWithin(enough, limit, nullptr) > limit) {
-      tooSmall = enough;
-      enough = std::min(most, 2 * enough);
-    }
-    // To 2% or 0.005 levels: what the line chosen reaches is measured after.
-    while (enough - tooSmall > 0.005 + 0.02 * enough) {
-      const double middle = (tooSmall + enough) / 2;
-      (fitter.entriesWithin(middle, limit, nullptr) <= limit ? enough : tooSmall) = middle;
+    const double wanted = static_cast<double>(limit);
+    double tooSmall = aim, neededSmall = needed;
+    double enough = most, neededEnough = 0.0;
+    bool enoughTried = false;
+    const auto closeEnough = [](double low, double high) {
+      // To 1% or 0.005 levels: what the line chosen reaches is measured after.
+      return high - low <= 0.005 + 0.01 * high;
+    };
+    while (!closeEnough(tooSmall, enough)) {
+      double next;
+      if (!enoughTried) {
+        next = tooSmall * std::clamp(1.1 * std::pow(neededSmall / wanted, 1.5), 1.25, 16.0);
+        next = std::max(next, 0.05);
+      } else {
+        // Between the two, where the line through them in logarithms puts
+        // the limit.
+        const double slope = std::log(neededEnough / neededSmall) / std::log(enough / tooSmall);
+        next = slope < 0.0 ? tooSmall * std::exp(std::log(wanted / neededSmall) / slope)
+                           : (tooSmall + enough) / 2;
+        const double margin = 0.15 * (enough - tooSmall);
+        next = std::clamp(next, tooSmall + margin, enough - margin);
+        // Just under the one known enough, a pass that does not fit ends
+        // the search.
+        const double step = 0.95 * (0.005 + 0.01 * enough);
+        if (next > enough - step) next = std::max(tooSmall + margin, enough - step);
+      }
+      if (next >= most) {
+        enough = most;
+        enoughTried = true;
+        neededEnough = std::min(2.0, wanted - 0.5);
+        chosen.clear();
+        continue;
+      }
+      const std::int64_t count = fitter.entriesWithin(next, limit, &tried, &needed);
+      if (count > limit) {
+        tooSmall = next;
+        neededSmall = std::max(needed, wanted + 0.5);
+      } else {
+        enough = next;
+        enoughTried = true;
+        neededEnough = std::min(static_cast<double>(count), wanted - 0.5);
+        chosen.swap(tried);
+      }
     }
     found.tolerance = enough;
     found.limited = true;
+    if (chosen.empty()) fitter.entriesWithin(enough, limit, &chosen);
   }
-  std::vector<std::size_t> chosen;
-  fitter.entriesWithin(found.tolerance, limit, &chosen);
   for (const std::size_t index : chosen) found.line.push_back(fitter.points()[index]);
   return found;
 }
@@ -404,9 +615,7 @@ Result fit(const std::vector<Stop>& stops, int channels, Space space, std::int64
   result.limited = found.limited;
   // What the entries reach may be well within the tolerance they were
   // chosen by.
-  const double measure = searched ? std::max(fine, kMeasureStep) : fine;
-  result.deviation = strayOf(found.line, walk, channels, measure) +
-                     (space == Space::linearLight ? strayOfStep(measure) : 0.0);
+  result.deviation = strayOf(found.line, walk, channels);
   return result;
 }
 

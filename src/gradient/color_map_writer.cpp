@@ -409,17 +409,34 @@ class FitLine;
 template <>
 class FitLine<unsigned char> {
  public:
-  void put(std::string_view ascii) { bytes_.insert(bytes_.end(), ascii.begin(), ascii.end()); }
+  void put(std::string_view ascii) { append(ascii.data(), ascii.size()); }
   void put(const ChannelText& channel) { put(channel.view()); }
   void put(const BytePrefix<7>& position) {
-    bytes_.insert(bytes_.end(), position.view().begin(), position.view().end());
+    append(position.view().data(), position.view().size());
   }
   void writeTo(LineFile& file) const {
-    file.writeLineBytes(ByteView(bytes_.data(), bytes_.size()));
+    file.writeLineBytes(longer_.empty() ? ByteView(room_.data(), size_)
+                                        : ByteView(longer_.data(), longer_.size()));
   }
 
  private:
-  std::vector<unsigned char> bytes_;
+  // Every usual line fits the room ("    [0.250   rgbt <" and four
+  // six-decimal values); only a longer one is put on the heap.
+  void append(const void* bytes, std::size_t size) {
+    if (size == 0) return;
+    const auto* first = static_cast<const unsigned char*>(bytes);
+    if (longer_.empty() && size <= room_.size() - size_) {
+      std::memcpy(room_.data() + size_, first, size);
+      size_ += size;
+      return;
+    }
+    if (longer_.empty()) longer_.assign(room_.data(), room_.data() + size_);
+    longer_.insert(longer_.end(), first, first + size);
+  }
+
+  std::array<unsigned char, 128> room_;
+  std::size_t size_ = 0;
+  std::vector<unsigned char> longer_;
 };
 
 template <>
@@ -433,14 +450,6 @@ class FitLine<char16_t> {
  private:
   Text text_;
 };
-
-// A fitted value: six decimals keep a channel within 0.002 levels of 255.
-std::string fixedText(double value) {
-  char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value + 0.0, std::chars_format::fixed, 6);
-  return std::string(buffer, result.ptr);
-}
 
 // The position of an entry added between two stops, where the fitting put it.
 std::string addedPositionText(double position) {
@@ -664,6 +673,7 @@ void writeLinearEntry(LineFile& file, const Prefix<Unit, 7>* position, double at
   line.put(transmit ? "   rgbt <" : "   rgb <");
   for (std::size_t c = 0; c < (transmit ? 4u : 3u); ++c) {
     if (c > 0) line.put(", ");
+    // Six decimals keep a channel within 0.002 levels of 255.
     line.put(fixedText(values[c]));
   }
   line.put(">]");

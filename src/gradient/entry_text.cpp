@@ -100,13 +100,45 @@ float readPlainDecimal(TextView text) {
   return negative ? -value : value;
 }
 
+namespace {
+
+// `value` with `decimals` decimals (3 or 6) into [first, last), as
+// std::to_chars writes it in fixed notation; the end of the text. A value
+// from 0 to 1000 (every value an entry has) takes one rounding of it times
+// 10^decimals to an integer: that product is off the exact one by less
+// than 1e-7, which changes the rounding only for one within that of a
+// half; those and the rest are the library's.
+char* writeFixed(double value, int decimals, char* first, char* last) {
+  if (value >= 0.0 && value < 1000.0) {
+    const double scaled = value * (decimals == 3 ? 1e3 : 1e6);
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::abs(fraction - 0.5) > 1e-6) {
+      auto digits = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1u : 0u);
+      char text[24];
+      char* const end = text + sizeof text;
+      char* at = end;
+      for (int i = 0; i < decimals; ++i, digits /= 10) {
+        *--at = static_cast<char>('0' + digits % 10);
+      }
+      *--at = '.';
+      do {
+        *--at = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+      } while (digits != 0);
+      return std::copy(at, end, first);
+    }
+  }
+  return std::to_chars(first, last, value, std::chars_format::fixed, decimals).ptr;
+}
+
+}  // namespace
+
 Text channelNumberText(float channelInteger) {
   // One rounding to single precision, then +0 so that -0 prints as 0.000.
   const float value = channelInteger * kChannelScale + 0.0f;
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
-                                    std::chars_format::fixed, 3);
-  return Text(buffer, result.ptr);
+  return Text(buffer, writeFixed(static_cast<double>(value), 3, buffer, buffer + sizeof buffer));
 }
 
 double readOpacity(std::string_view ascii) {
@@ -125,9 +157,12 @@ Text transmitText(double opacity) {
   // +0 so that 1 - 1 never prints as -0.000.
   const double transmit = 1.0 - opacity + 0.0;
   char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, transmit, std::chars_format::fixed, 3);
-  return Text(buffer, result.ptr);
+  return Text(buffer, writeFixed(transmit, 3, buffer, buffer + sizeof buffer));
+}
+
+std::string fixedText(double value) {
+  char buffer[400];
+  return std::string(buffer, writeFixed(value, 6, buffer, buffer + sizeof buffer));
 }
 
 }  // namespace tintgrove

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "textfile/base/text.h"
@@ -47,5 +48,9 @@ inline bool isOpacity(double opacity) { return opacity >= 0.0 && opacity <= 1.0;
 
 // The transmit of an opacity from 0 to 1, 1 - opacity, with three decimals.
 Text transmitText(double opacity);
+
+// A fitted entry's value with six decimals, as std::to_chars writes it in
+// fixed notation ("0.041452"); minus zero as zero.
+std::string fixedText(double value);
 
 }  // namespace tintgrove

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -144,6 +147,51 @@ TEST(EntryTextTest, TransmitIsOneMinusOpacityWithThreeDecimals) {
   for (const auto& [opacity, transmit] : cases) {
     EXPECT_EQ(transmitText(opacity), transmit) << opacity;
   }
+}
+
+// Six decimals as the C++ library writes them, halves included (1/128 is
+// 0.0078125, which that rounds to even), for the values a fitted entry has
+// and those it never has.
+TEST(EntryTextTest, FixedTextIsTheLibrarys) {
+  const auto library = [](double value) {
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value + 0.0, std::chars_format::fixed, 6);
+    return std::string(buffer, result.ptr);
+  };
+  std::vector<double> values = {0.0,       -0.0,      1.0,       0.5,        1.0 / 128,
+                                3.0 / 128, 0.0000005, 0.0000015, 0.9999995,  0.99999949999,
+                                999.99,    1000.0,    1e20,      -0.25,      1e-300,
+                                0.041452,  0.016807,  0.049707,  1.0 - 1e-16};
+  for (int k = 0; k <= 4096; ++k) values.push_back(k / 4096.0);
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int i = 0; i < 200000; ++i) values.push_back(unit(random));
+  for (const double value : values) {
+    EXPECT_EQ(fixedText(value), library(value)) << value;
+  }
+  EXPECT_EQ(fixedText(0.0078125), "0.007812");
+  EXPECT_EQ(fixedText(-0.0), "0.000000");
+  // Three decimals the same way: every channel integer's text (in single
+  // precision), and transmits.
+  const auto library3 = [](double value) {
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value + 0.0, std::chars_format::fixed, 3);
+    return Text(buffer, result.ptr);
+  };
+  for (int k = -300; k <= 300000; ++k) {
+    const float integer = static_cast<float>(k) / (k > 1000 ? 1000.0f : 1.0f);
+    EXPECT_EQ(channelNumberText(integer), library3(static_cast<double>(integer * 0.0039f)))
+        << integer;
+  }
+  for (int i = 0; i < 100000; ++i) {
+    const double opacity = unit(random);
+    EXPECT_EQ(transmitText(opacity), library3(1.0 - opacity)) << opacity;
+  }
+  // Halves, to even: 0.0625 and 0.1875.
+  EXPECT_EQ(transmitText(0.9375), u"0.062");
+  EXPECT_EQ(transmitText(0.8125), u"0.188");
 }
 
 }  // namespace

@@ -40,6 +40,11 @@ class EntryScan {
 
 HexCodeTable::Load HexCodeTable::load(LineFile& file) {
   Load load;
+  HexCodeTable::load(file, load);
+  return load;
+}
+
+void HexCodeTable::load(LineFile& file, Load& load) {
   load.problem = file.problem();
   Text part;
   for (std::int16_t line = 1; line <= kLookupLines && !file.atEnd(); ++line) {
@@ -64,7 +69,6 @@ HexCodeTable::Load HexCodeTable::load(LineFile& file) {
     load.problem = file.problem();
     load.readFailed = true;
   }
-  return load;
 }
 
 std::int64_t HexCodeTable::lineOfAnyCode(TextView code) const {

@@ -21,6 +21,9 @@ class HexCodeTable {
   // ever consulted. The caller keeps the file, and with it the table file
   // held, as long as it wants.
   static Load load(LineFile& file);
+  // The same into `into`, a Load as made (its two indexes are 64 KiB: made
+  // once where they are kept, not copied there).
+  static void load(LineFile& file, Load& into);
 
   // The highest line among 1 to 256 that holds `code` (spaces around it on
   // its line aside); failing that, the highest that holds it in another

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <clocale>
 #include <cstring>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +30,13 @@ constexpr std::size_t kProgramOutputLimit = 65536;
 constexpr std::size_t kAnswerLimit = 4096;
 // Refused answers taken from input that is not a terminal before giving up.
 constexpr int kPipedTries = 3;
+
+// A prompt or a complaint on standard error, written at once as an
+// unbuffered stream would (and nothing of a stream library to set up at
+// start). A terminal that cannot take it has nowhere to be told so.
+void toTerminal(const std::string& text) {
+  static_cast<void>(posix::writeAll(STDERR_FILENO, text.data(), text.size()));
+}
 
 bool isDirectory(const std::string& path) {
   struct stat status {};
@@ -139,16 +145,16 @@ class TerminalDialogs : public Dialogs {
     // or a pipe that keeps being refused would be read without end.
     const bool interactive = ::isatty(STDIN_FILENO) == 1;
     for (int tries = 1;; ++tries) {
-      std::cerr << prompt << std::flush;
+      toTerminal(prompt);
       std::string answer;
       const Reading reading = readAnswer(answer);
       if (reading == Reading::end) return {};
       if (reading == Reading::tooLong) {
-        std::cerr << "answer longer than " << kAnswerLimit << " bytes refused\n";
+        toTerminal("answer longer than " + std::to_string(kAnswerLimit) + " bytes refused\n");
         // Without a person typing, the end of such a line may never come
         // (/dev/zero).
         if (!interactive) {
-          std::cerr << "the rest of the input is not read; giving up\n" << std::flush;
+          toTerminal("the rest of the input is not read; giving up\n");
           return {};
         }
         if (!skipLine()) return {};
@@ -161,9 +167,9 @@ class TerminalDialogs : public Dialogs {
       if (answer.empty()) return {};
       std::string refusal;
       if (accepted(answer, refusal)) return utf8ToText(answer);
-      std::cerr << refusal << "\n" << std::flush;
+      toTerminal(refusal + "\n");
       if (!interactive && tries >= kPipedTries) {
-        std::cerr << "no usable answer after " << kPipedTries << " tries\n" << std::flush;
+        toTerminal("no usable answer after " + std::to_string(kPipedTries) + " tries\n");
         return {};
       }
     }
@@ -175,8 +181,7 @@ class TerminalDialogs : public Dialogs {
     // Straight to the descriptor: a stream would keep a failure to itself.
     const int error = posix::writeAll(STDOUT_FILENO, lines.data(), lines.size());
     if (error == 0) return true;
-    std::cerr << "cannot write the notice to standard output: " << systemText(error) << "\n"
-              << std::flush;
+    toTerminal("cannot write the notice to standard output: " + systemText(error) + "\n");
     return false;
   }
 
@@ -286,13 +291,12 @@ class ZenityDialogs : public Dialogs {
  private:
   static void reportFailure(const ProcessResult& finished) {
     if (finished.overflowed) {
-      std::cerr << "zenity answered with more than " << kProgramOutputLimit
-                << " bytes; using the terminal\n"
-                << std::flush;
+      toTerminal("zenity answered with more than " + std::to_string(kProgramOutputLimit) +
+                 " bytes; using the terminal\n");
       return;
     }
-    std::cerr << finished.errors;
-    std::cerr << "zenity failed; using the terminal\n" << std::flush;
+    toTerminal(finished.errors);
+    toTerminal("zenity failed; using the terminal\n");
   }
 
   std::string zenity_;
@@ -319,7 +323,7 @@ constexpr char kNoZenityLines[] =
 // the terminal, if anyone reads it, and the first of the desktop's other
 // ways to tell that works.
 void tellNoZenity() {
-  std::cerr << "tintgrove: " << kNoZenity << "\n" << std::flush;
+  toTerminal(std::string("tintgrove: ") + kNoZenity + "\n");
   const std::string text = kNoZenity;
   const std::vector<std::vector<std::string>> ways = {
       {"notify-send", "--urgency=critical", "--icon=dialog-error", "Tintgrove", text},
@@ -343,7 +347,7 @@ std::unique_ptr<Dialogs> makePlatformDialogs(Surface surface) {
   if (!zenity.empty()) return std::make_unique<ZenityDialogs>(std::move(zenity));
   // Someone typed the command: the prompt there does the dialog's job.
   if (surface == Surface::automatic && ::isatty(STDIN_FILENO) == 1) {
-    std::cerr << "tintgrove: zenity is not installed; asking here\n" << std::flush;
+    toTerminal("tintgrove: zenity is not installed; asking here\n");
     return std::make_unique<TerminalDialogs>();
   }
   tellNoZenity();

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +31,14 @@ tintgrove::TableFolders tableFolders() {
   return folders;
 }
 
+// Writes `text` to `stream` and flushes it; false when that failed. C's
+// streams, not C++'s: those would be set up at every start for these three
+// texts alone.
+bool say(std::FILE* stream, const std::string& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  return std::fflush(stream) == 0 && written;
+}
+
 int start(int argc, char** argv) {
   using namespace tintgrove;
   // Read where the system left them, one at a time: a library given in one
@@ -40,14 +48,12 @@ int start(int argc, char** argv) {
   const Invocation invocation = parseOptions(arguments);
   switch (invocation.action) {
     case Invocation::Action::help:
-      std::cout << textToUtf8(usageText()) << std::flush;
-      return std::cout ? 0 : 1;
+      return say(stdout, textToUtf8(usageText())) ? 0 : 1;
     case Invocation::Action::version:
-      std::cout << textToUtf8(versionText()) << std::flush;
-      return std::cout ? 0 : 1;
+      return say(stdout, textToUtf8(versionText())) ? 0 : 1;
     case Invocation::Action::unknownOption:
-      std::cerr << "tintgrove: unknown option " << textToUtf8(invocation.unknownOption)
-                << " (tintgrove --help lists the options)\n";
+      say(stderr, "tintgrove: unknown option " + textToUtf8(invocation.unknownOption) +
+                      " (tintgrove --help lists the options)\n");
       return 2;
     case Invocation::Action::convert:
     case Invocation::Action::ask:

@@ -34,7 +34,7 @@ TableFile openTable(const TableFolders& folders) {
     table.searched = u"the working folder";
     for (const Text& folder : folders.other) table.searched += u", " + folder;
   }
-  table.load = HexCodeTable::load(table.file);
+  HexCodeTable::load(table.file, table.load);
   // As the open found it; a table that could not be opened is looked at.
   table.identity = table.file.isOpen() ? table.file.identity() : platform::fileIdentity(found);
   return table;
