@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "textfile/platform/code_page.h"
@@ -31,14 +32,13 @@ struct LineFile::Open {
   Mode mode = Mode::reading;
   std::unique_ptr<unsigned char[]> buffer;  // null: work unbuffered
   std::size_t bufferSize = 0;
-  std::size_t next = 0;    // reading: first unread byte
-  std::size_t filled = 0;  // reading: end of the unread bytes; writing: pending
-  bool writeFailed = false;
-  bool readFailed = false;
-  FileProblem problem = FileProblem::none;  // of the first failed read or write
-  std::string encoded;                      // reused from line to line
-  unsigned char single = 0;                 // unbuffered reading: the part readLineBytes shows
-  bool nulEnded = false;                    // reading: readLineBytes's last line ended by a NUL
+  std::size_t next = 0;            // reading: first unread byte
+  std::size_t filled = 0;          // reading: end of the unread bytes; writing: pending
+  Text path;                       // named by its failures
+  std::optional<Failure> failure;  // of the first failed read or write
+  std::string encoded;             // reused from line to line
+  unsigned char single = 0;        // unbuffered reading: the part readLineBytes shows
+  bool nulEnded = false;           // reading: readLineBytes's last line ended by a NUL
 
   bool reading() const { return mode == Mode::reading; }
 
@@ -54,15 +54,17 @@ struct LineFile::Open {
   }
 
   // Up to `size` bytes from the platform file; 0 at the end of the data and
-  // after a failed read, which is remembered: nothing more is read then, so
-  // every reading loop ends, and problem() tells why.
+  // after a failed read, which is kept: nothing more is read then, so every
+  // reading loop ends, and the failure is given where the reading ends.
   std::size_t readFromFile(unsigned char* into, std::size_t size) {
-    if (readFailed) return 0;
-    const std::size_t got = file.read(into, size, problem);
-    if (got != platform::File::kReadFailed) return got;
-    readFailed = true;
+    if (failure) return 0;
+    Result<std::size_t> got = file.read(into, size);
+    if (got) return *got;
+    fail(got.failure());
     return 0;
   }
+
+  void fail(const Failure& failed) { failure = Failure{failed.kind, failed.step, path}; }
 
   // False at the end of the data. A CR that ended the last data and an LF
   // that starts the new are one terminator: the LF is passed over here, the
@@ -95,9 +97,8 @@ struct LineFile::Open {
 
   void passOn(const unsigned char* bytes, std::size_t size) {
     // After a failure the rest would land out of order: nothing more goes.
-    if (size > 0 && !writeFailed && !file.write(bytes, size, problem)) {
-      writeFailed = true;
-    }
+    if (size == 0 || failure) return;
+    if (Result<void> written = file.write(bytes, size); !written) fail(written.failure());
   }
 
   void flushPending() {
@@ -141,10 +142,9 @@ LineFile& LineFile::operator=(LineFile&& other) noexcept {
 LineFile::~LineFile() { finish(false); }
 
 LineFile LineFile::open(TextView path, bool writing, std::size_t bufferSize) {
-  FileProblem problem = FileProblem::none;
-  platform::File file = writing ? platform::File::createForWriting(path, problem)
-                                : platform::File::openForReading(path, problem);
-  if (!file.isOpen()) return LineFile(problem);
+  Result<platform::File> file =
+      writing ? platform::File::createForWriting(path) : platform::File::openForReading(path);
+  if (!file) return LineFile(file.failure().kind);
   try {
     auto open = std::make_unique<Open>();
     open->mode = writing ? Open::Mode::writing : Open::Mode::reading;
@@ -153,7 +153,8 @@ LineFile LineFile::open(TextView path, bool writing, std::size_t bufferSize) {
       open->buffer.reset(new (std::nothrow) unsigned char[bufferSize + kBehindData]());
       if (open->buffer) open->bufferSize = bufferSize;
     }
-    open->file = std::move(file);
+    open->path = Text(path);
+    open->file = std::move(*file);
     return LineFile(std::move(open));
   } catch (const std::bad_alloc&) {
     // `file` goes unkept: a new version is discarded.
@@ -175,29 +176,31 @@ void LineFile::finish(bool keep) {
   if (!open_) return;
   const std::unique_ptr<Open> open = std::move(open_);
   if (open->reading()) {
-    problem_ = open->problem;
-    readFailed_ = open->readFailed;
+    problem_ = open->failure ? open->failure->kind : FileProblem::none;
+    readFailed_ = open->failure.has_value();
     open->file.discard();
     return;
   }
   if (keep) open->flushPending();
-  if (!keep || open->writeFailed) {
-    problem_ = open->problem;
+  if (!keep || open->failure) {
+    problem_ = open->failure ? open->failure->kind : FileProblem::none;
     open->file.discard();
     return;
   }
-  FileProblem closing = FileProblem::none;
-  problem_ = open->file.commit(closing) ? FileProblem::none : closing;
+  const Result<void> committed = open->file.commit();
+  problem_ = committed ? FileProblem::none : committed.failure().kind;
 }
 
-bool LineFile::readFailed() const { return open_ != nullptr ? open_->readFailed : readFailed_; }
+bool LineFile::readFailed() const {
+  return open_ != nullptr ? open_->reading() && open_->failure.has_value() : readFailed_;
+}
 
 platform::FileIdentity LineFile::identity() const {
   return open_ != nullptr ? open_->file.identity() : platform::FileIdentity();
 }
 
 FileProblem LineFile::problem() const {
-  return open_ != nullptr && open_->problem != FileProblem::none ? open_->problem : problem_;
+  return open_ != nullptr && open_->failure ? open_->failure->kind : problem_;
 }
 
 bool LineFile::atEnd() {
@@ -325,7 +328,7 @@ void LineFile::tookLines(std::size_t size) {
   if (size != 0) open_->filled += size;
 }
 
-bool LineFile::writesSucceeded() const { return open_ != nullptr && !open_->writeFailed; }
+bool LineFile::writesSucceeded() const { return open_ != nullptr && !open_->failure; }
 
 bool LineFile::close() {
   if (!open_) return false;

@@ -361,11 +361,11 @@ TEST(PosixLineFileTest, DescriptorsAreCloseOnExec) {
     return open;
   };
   const std::vector<int> before = openBefore();
-  FileProblem problem = FileProblem::none;
-  platform::File in = platform::File::openForReading(folder.text("in.txt"), problem);
-  platform::File fresh = platform::File::createForWriting(folder.text("out.txt"), problem);
-  platform::File replacing = platform::File::createForWriting(folder.text("old.txt"), problem);
-  ASSERT_TRUE(in.isOpen() && fresh.isOpen() && replacing.isOpen());
+  const Result<platform::File> in = platform::File::openForReading(folder.text("in.txt"));
+  const Result<platform::File> fresh = platform::File::createForWriting(folder.text("out.txt"));
+  const Result<platform::File> replacing = platform::File::createForWriting(folder.text("old.txt"));
+  ASSERT_TRUE(in && fresh && replacing);
+  ASSERT_TRUE(in->isOpen() && fresh->isOpen() && replacing->isOpen());
   int added = 0;
   for (const int fd : openBefore()) {
     if (std::find(before.begin(), before.end(), fd) != before.end()) continue;
