@@ -1,7 +1,5 @@
 #include "gradient/hex_code_table.h"
 
-#include <new>
-
 namespace tintgrove {
 
 namespace {
@@ -37,11 +35,13 @@ class EntryScan {
 
 }  // namespace
 
-HexCodeTable::Load HexCodeTable::load(LineFile& file) {
-  Load load;
-  load.problem = file.problem();
+Result<HexCodeTable> HexCodeTable::load(LineFile& file) {
+  HexCodeTable table;
   Text part;
-  for (std::int16_t line = 1; line <= kLookupLines && !file.atEnd(); ++line) {
+  for (std::int16_t line = 1; line <= kLookupLines; ++line) {
+    const Result<bool> end = file.atEnd();
+    if (!end.ok()) return end.failure();
+    if (*end) return table;
     EntryScan scan;
     bool last = false;
     while (!last) {
@@ -50,20 +50,12 @@ HexCodeTable::Load HexCodeTable::load(LineFile& file) {
     }
     TextPrefix<2> entry;
     if (!scan.entry(entry)) continue;
-    try {
-      load.table.exact_.add(line, entry.view());
-      load.table.folded_.add(line, lowerCase(entry.view()).view());
-    } catch (const std::bad_alloc&) {
-      load.problem = FileProblem::notEnoughMemory;
-      break;
-    }
+    table.exact_.add(line, entry.view());
+    table.folded_.add(line, lowerCase(entry.view()).view());
   }
-  // A failed read ended the table early: every code past it would be wrong.
-  if (file.readFailed()) {
-    load.problem = file.problem();
-    load.readFailed = true;
-  }
-  return load;
+  // The last line read may have been cut short.
+  if (Result<void> read = file.readingEnded(); !read) return read.failure();
+  return table;
 }
 
 std::int64_t HexCodeTable::lineOfAnyCode(TextView code) const {

@@ -81,7 +81,7 @@ class Source {
     // number bytes as long as the chunk is always too long to be a number.
     std::size_t got = 0;
     while (!failure_ && readEnd_ < buffer_ + chunkSize_) {
-      tintgrove::Result<std::size_t> more =
+      Result<std::size_t> more =
           file_.read(readEnd_, chunkSize_ - static_cast<std::size_t>(readEnd_ - buffer_));
       if (!more) {
         failure_ = more.failure();
@@ -704,7 +704,7 @@ std::u16string_view reason(rapidjson::ParseErrorCode code) {
 }
 
 template <class Unit>
-void parse(Source& source, KeptTexts<Unit>& kept, Result& result) {
+void parse(Source& source, KeptTexts<Unit>& kept, Findings& result) {
   Input input(source);
   input.start();
   Collector<Unit> collector(kept);
@@ -739,33 +739,20 @@ void parse(Source& source, KeptTexts<Unit>& kept, Result& result) {
 
 }  // namespace
 
-Result read(TextView path) {
-  Result result;
-  result.stops = Stops::inReadingUnits();
-  tintgrove::Result<platform::File> file = platform::File::openForReading(path);
-  if (!file) {
-    result.problem = file.failure().kind;
-    result.openFailed = true;
-    return result;
-  }
-  bool readFailed = false;
-  FileProblem problem = FileProblem::none;
-  try {
-    Source source(*file);
-    result.stops.visit([&](auto& kept) { parse(source, kept, result); });
-    readFailed = source.failure().has_value();
-    if (readFailed) problem = source.failure()->kind;
-  } catch (const std::bad_alloc&) {
-    result.problem = FileProblem::notEnoughMemory;
-  }
+Result<Findings> read(TextView path, Stops& stops) {
+  stops = Stops::inReadingUnits();
+  Result<platform::File> file = platform::File::openForReading(path);
+  if (!file) return file.failure();
+  Findings findings;
+  Source source(*file);
+  stops.visit([&](auto& kept) { parse(source, kept, findings); });
   // A failed read looks like the end of the data to the parser: whatever it
   // made of that is not the file.
-  if (readFailed) {
-    result = {};
-    result.problem = problem;
-    result.readFailed = true;
+  if (source.failure()) {
+    stops = {};
+    return Failure{source.failure()->kind, Step::read, Text(path)};
   }
-  return result;
+  return findings;
 }
 
 }  // namespace tintgrove::json

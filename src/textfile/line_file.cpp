@@ -123,29 +123,25 @@ struct LineFile::Open {
 
 LineFile::LineFile(std::unique_ptr<Open> open) : open_(std::move(open)) {}
 
-LineFile::LineFile(FileProblem problem)
-    : problem_(problem == FileProblem::none ? FileProblem::other : problem) {}
-
-LineFile::LineFile(LineFile&& other) noexcept
-    : open_(std::move(other.open_)), problem_(other.problem_), readFailed_(other.readFailed_) {}
+LineFile::LineFile(LineFile&& other) noexcept : open_(std::move(other.open_)) {}
 
 LineFile& LineFile::operator=(LineFile&& other) noexcept {
   if (this != &other) {
-    finish(false);
+    (void)finish(false);
     open_ = std::move(other.open_);
-    problem_ = other.problem_;
-    readFailed_ = other.readFailed_;
   }
   return *this;
 }
 
-LineFile::~LineFile() { finish(false); }
+LineFile::~LineFile() { (void)finish(false); }
 
-LineFile LineFile::open(TextView path, bool writing, std::size_t bufferSize) {
-  Result<platform::File> file =
-      writing ? platform::File::createForWriting(path) : platform::File::openForReading(path);
-  if (!file) return LineFile(file.failure().kind);
+Result<LineFile> LineFile::open(TextView path, bool writing, std::size_t bufferSize) {
+  // Memory that runs out anywhere in an open, the system's part of it too,
+  // is that open's failure.
   try {
+    Result<platform::File> file =
+        writing ? platform::File::createForWriting(path) : platform::File::openForReading(path);
+    if (!file) return file.failure();
     auto open = std::make_unique<Open>();
     open->mode = writing ? Open::Mode::writing : Open::Mode::reading;
     if (bufferSize > 0) {
@@ -157,55 +153,51 @@ LineFile LineFile::open(TextView path, bool writing, std::size_t bufferSize) {
     open->file = std::move(*file);
     return LineFile(std::move(open));
   } catch (const std::bad_alloc&) {
-    // `file` goes unkept: a new version is discarded.
-    return LineFile(FileProblem::notEnoughMemory);
+    // The file goes unkept: a new version is discarded.
+    return Failure{FileProblem::notEnoughMemory, Step::open, {}};
   }
 }
 
-LineFile LineFile::openForReading(TextView path, std::size_t bufferSize) {
+Result<LineFile> LineFile::openForReading(TextView path, std::size_t bufferSize) {
   return open(path, false, bufferSize);
 }
 
-LineFile LineFile::createForWriting(TextView path, std::size_t bufferSize) {
+Result<LineFile> LineFile::createForWriting(TextView path, std::size_t bufferSize) {
   return open(path, true, bufferSize);
 }
 
 // Closes the file; one being written takes the old one's place only when
 // `keep` and every write went through.
-void LineFile::finish(bool keep) {
-  if (!open_) return;
+Result<void> LineFile::finish(bool keep) {
+  if (!open_) return Failure{};
   const std::unique_ptr<Open> open = std::move(open_);
-  if (open->reading()) {
-    problem_ = open->failure ? open->failure->kind : FileProblem::none;
-    readFailed_ = open->failure.has_value();
+  if (keep && !open->reading()) open->flushPending();
+  if (!keep || open->reading() || open->failure) {
     open->file.discard();
-    return;
+    if (open->failure) return std::move(*open->failure);
+    return {};
   }
-  if (keep) open->flushPending();
-  if (!keep || open->failure) {
-    problem_ = open->failure ? open->failure->kind : FileProblem::none;
-    open->file.discard();
-    return;
-  }
-  const Result<void> committed = open->file.commit();
-  problem_ = committed ? FileProblem::none : committed.failure().kind;
+  Result<void> committed = open->file.commit();
+  if (!committed) open->fail(committed.failure());
+  if (open->failure) return std::move(*open->failure);
+  return {};
 }
 
-bool LineFile::readFailed() const {
-  return open_ != nullptr ? open_->reading() && open_->failure.has_value() : readFailed_;
+Result<void> LineFile::readingEnded() const {
+  if (open_ != nullptr && open_->failure) return *open_->failure;
+  return {};
 }
 
 platform::FileIdentity LineFile::identity() const {
   return open_ != nullptr ? open_->file.identity() : platform::FileIdentity();
 }
 
-FileProblem LineFile::problem() const {
-  return open_ != nullptr && open_->failure ? open_->failure->kind : problem_;
-}
-
-bool LineFile::atEnd() {
+Result<bool> LineFile::atEnd() {
   if (!open_ || !open_->reading()) return true;
-  if (open_->takeByte() < 0) return true;
+  if (open_->takeByte() < 0) {
+    if (open_->failure) return *open_->failure;
+    return true;
+  }
   open_->putBack();
   return false;
 }
@@ -270,9 +262,11 @@ bool LineFile::readsThroughBuffer() const {
   return open_ != nullptr && open_->reading() && open_->buffer != nullptr;
 }
 
-void LineFile::readAllLinesInParts(LineSink& sink) {
+Result<void> LineFile::readAllLinesInParts(LineSink& sink) {
   ByteView part;
-  while (!atEnd()) {
+  for (;;) {
+    const Result<bool> end = atEnd();
+    if (!end.ok() || *end) break;
     if (readLineBytes(part)) {
       sink.takeLine(part);
       continue;
@@ -284,6 +278,7 @@ void LineFile::readAllLinesInParts(LineSink& sink) {
       sink.takePart(part, last);
     }
   }
+  return readingEnded();
 }
 
 bool LineFile::bufferedBytes(ByteView& bytes) {
@@ -330,12 +325,8 @@ void LineFile::tookLines(std::size_t size) {
 
 bool LineFile::writesSucceeded() const { return open_ != nullptr && !open_->failure; }
 
-bool LineFile::close() {
-  if (!open_) return false;
-  finish(true);
-  return problem_ == FileProblem::none;
-}
+Result<void> LineFile::close() { return finish(true); }
 
-void LineFile::abandon() { finish(false); }
+void LineFile::abandon() { (void)finish(false); }
 
 }  // namespace tintgrove

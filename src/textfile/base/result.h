@@ -28,7 +28,7 @@ enum class Step : unsigned char {
 struct Failure {
   FileProblem kind = FileProblem::other;
   Step step = Step::open;
-  Text file;  // the file it is about, where the failing step knows it
+  Text file = {};  // the file it is about, where the failing step knows it
 };
 
 template <class T>
@@ -49,9 +49,13 @@ class Result {
   const T* operator->() const { return std::get_if<0>(&state_); }
   // The value where the caller knows there is one: a failure here is the
   // caller's fault, and ends the program at once.
-  T& value() {
+  T& value() & {
     if (!ok()) std::abort();
     return **this;
+  }
+  T&& value() && {
+    if (!ok()) std::abort();
+    return std::move(**this);
   }
 
   // The failure, once ok() has said there is one; asked of a value, the
@@ -71,6 +75,11 @@ class Result<void> {
  public:
   Result() = default;
   Result(Failure failure) : failure_(std::move(failure)) {}
+  // Whether a step with a value failed, without its value.
+  template <class T>
+  explicit Result(const Result<T>& other) {
+    if (!other.ok()) failure_ = other.failure();
+  }
 
   bool ok() const { return !failure_.has_value(); }
   explicit operator bool() const { return ok(); }
