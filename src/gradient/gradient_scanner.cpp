@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <new>
 #include <string_view>
 
 #include "gradient/entry_text.h"
