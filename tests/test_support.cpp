@@ -87,8 +87,8 @@ std::string standardTable() {
 HexCodeTable tableOf(const std::string& bytes) {
   const ScratchFolder folder;
   writeBytes(folder.file("hex-bin.txt"), bytes);
-  LineFile file = LineFile::openForReading(folder.text("hex-bin.txt"));
-  return HexCodeTable::load(file).table;
+  LineFile file = LineFile::openForReading(folder.text("hex-bin.txt")).value();
+  return HexCodeTable::load(file).value();
 }
 
 std::string shown(const NamedGradient& gradient) {

@@ -11,9 +11,16 @@
 #include "gradient/hex_code_table.h"
 #include "run/command_line.h"
 #include "run/dialogs.h"
+#include "textfile/base/result.h"
 #include "textfile/base/text.h"
 
 namespace tintgrove::test {
+
+// The kind of a result's failure; none where it has a value.
+template <class T>
+FileProblem problemOf(const Result<T>& result) {
+  return result.ok() ? FileProblem::none : result.failure().kind;
+}
 
 // A fresh folder, removed with everything in it at the end of the test.
 class ScratchFolder {

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <span>
 #include <string_view>
 #include <system_error>
@@ -803,30 +802,21 @@ void writeMap(LineFile& file, TextView identifier, const Stops& stops, const Hex
 }
 
 // Creates the include, has `lines` write into it and closes it.
+// A file that goes unclosed, by a throw too, leaves the old include as it was.
 template <class WriteLines>
-Outcome writeFile(TextView includePath, const WriteLines& writeLines) {
+Result<Outcome> writeFile(TextView includePath, const WriteLines& writeLines) {
+  Result<LineFile> file = LineFile::createForWriting(includePath);
+  if (!file) return file.failure();
   Outcome outcome;
-  LineFile file = LineFile::createForWriting(includePath);
-  if (!file.isOpen()) {
-    outcome.problem = file.problem();
-    return outcome;
-  }
-  try {
-    writeLines(file, outcome);
-  } catch (const std::bad_alloc&) {
-    // The file goes out of scope unclosed: the old include stays as it was.
-    outcome.problem = FileProblem::notEnoughMemory;
-    return outcome;
-  }
-  outcome.written = file.close();
-  outcome.problem = file.problem();
+  writeLines(*file, outcome);
+  if (Result<void> closed = file->close(); !closed) return closed.failure();
   return outcome;
 }
 
 }  // namespace
 
-Outcome write(TextView includePath, TextView baseName, const Stops& stops,
-              const HexCodeTable& table, ColorMode mode) {
+Result<Outcome> write(TextView includePath, TextView baseName, const Stops& stops,
+                      const HexCodeTable& table, ColorMode mode) {
   return writeFile(includePath, [&](LineFile& file, Outcome& outcome) {
     writeHead(file, baseName, stops.positionCount());
     std::int64_t stop = 0;
@@ -834,8 +824,8 @@ Outcome write(TextView includePath, TextView baseName, const Stops& stops,
   });
 }
 
-Outcome writeMaps(TextView includePath, TextView baseName, std::span<const Map> maps,
-                  const HexCodeTable& table, ColorMode mode) {
+Result<Outcome> writeMaps(TextView includePath, TextView baseName, std::span<const Map> maps,
+                          const HexCodeTable& table, ColorMode mode) {
   return writeFile(includePath, [&](LineFile& file, Outcome& outcome) {
     std::int64_t positions = 0;
     for (const Map& map : maps) positions += map.stops.positionCount();

@@ -7,15 +7,14 @@
 #include "gradient/entry_text.h"
 #include "gradient/gradient_scanner.h"
 #include "gradient/hex_code_table.h"
-#include "textfile/base/file_problem.h"
+#include "textfile/base/result.h"
 #include "textfile/base/text.h"
 
 namespace tintgrove::colorMap {
 
+// What a written include holds that the summary tells.
 struct Outcome {
-  bool written = false;                     // the whole file is in place
-  FileProblem problem = FileProblem::none;  // why not, when it is not
-  std::int64_t codesNotFound = 0;           // channel lookups that found no table line
+  std::int64_t codesNotFound = 0;  // channel lookups that found no table line
   // The first stop (1-based) with such a code, and its colour text.
   std::int64_t firstStopNotFound = 0;
   Text firstColorNotFound;
@@ -31,9 +30,10 @@ struct Outcome {
 
 // Writes the include file to `includePath`, declaring the map under the
 // identifier made of `baseName`, its colours in `mode`. An old file there is
-// replaced only once the new one is complete.
-Outcome write(TextView includePath, TextView baseName, const Stops& stops,
-              const HexCodeTable& table, ColorMode mode = {});
+// replaced only once the new one is complete; a failure, or memory that runs
+// out (the caller's to catch), leaves it as it was.
+Result<Outcome> write(TextView includePath, TextView baseName, const Stops& stops,
+                      const HexCodeTable& table, ColorMode mode = {});
 
 // One color_map of several in an include.
 struct Map {
@@ -45,7 +45,7 @@ struct Map {
 // under its own identifier; the head as write()'s, its position count the
 // sum of the maps'. Stops are counted through all maps for the first one
 // whose code was not found.
-Outcome writeMaps(TextView includePath, TextView baseName, std::span<const Map> maps,
-                  const HexCodeTable& table, ColorMode mode = {});
+Result<Outcome> writeMaps(TextView includePath, TextView baseName, std::span<const Map> maps,
+                          const HexCodeTable& table, ColorMode mode = {});
 
 }  // namespace tintgrove::colorMap

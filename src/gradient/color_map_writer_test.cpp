@@ -16,7 +16,7 @@
 namespace tintgrove {
 namespace {
 
-using colorMap::Outcome;
+using Outcome = Result<colorMap::Outcome>;
 
 // The kept texts come as characters or, where bytes are characters, as the
 // file's bytes: every test runs with both, the texts given as characters
@@ -72,8 +72,8 @@ TEST_P(WriteTest, WholeFile) {
   color(u"000000");
   color(u"FF8000");
   const Outcome outcome = write();
-  EXPECT_TRUE(outcome.written);
-  EXPECT_EQ(outcome.codesNotFound, 0);
+  EXPECT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome->codesNotFound, 0);
   EXPECT_EQ(output(),
             "//   converted to POV color_map from sunset.json\r\n"
             "//   position counts: 2\r\n"
@@ -92,7 +92,7 @@ TEST_P(WriteTest, WholeFile) {
 TEST_P(WriteTest, ANameCannotEndTheFirstComment) {
   color(u"000000");
   const Text name = u"a\n#debug \"x\"\r\n\x01\x1F\x7F\tb";
-  ASSERT_TRUE(colorMap::write(includePath_, name, stops_, table_).written);
+  ASSERT_TRUE(colorMap::write(includePath_, name, stops_, table_).ok());
   const std::string text = output();
   EXPECT_EQ(text.substr(0, text.find("\r\n")),
             "//   converted to POV color_map from a_#debug \"x\"______b.json");
@@ -105,9 +105,9 @@ TEST_P(WriteTest, MoreColoursThanPositionsAndCodesNotFound) {
   color(u"FF\"");    // short: green is a quote, blue empty
   color(u"4gzz7F");  // 4g read as 4, zz as 0
   const Outcome outcome = write();
-  EXPECT_EQ(outcome.codesNotFound, 4);
-  EXPECT_EQ(outcome.firstStopNotFound, 1);
-  EXPECT_EQ(outcome.firstColorNotFound, u"FF\"");
+  EXPECT_EQ(outcome->codesNotFound, 4);
+  EXPECT_EQ(outcome->firstStopNotFound, 1);
+  EXPECT_EQ(outcome->firstColorNotFound, u"FF\"");
   const std::string text = output();
   EXPECT_NE(text.find("    [0.500   rgb <0.998, 0.000, 0.000>]\r\n"
                       "    [00   rgb <0.016, 0.000, 0.499>]\r\n"),
@@ -154,8 +154,8 @@ TEST_P(WriteTest, ColourModes) {
   };
   for (const Case& c : cases) {
     const Outcome outcome = write(c.mode);
-    EXPECT_TRUE(outcome.written);
-    EXPECT_EQ(outcome.opacitiesNotRead, 0);
+    EXPECT_TRUE(outcome.ok());
+    EXPECT_EQ(outcome->opacitiesNotRead, 0);
     EXPECT_EQ(output(),
               std::string("//   converted to POV color_map from sunset.json\r\n"
                           "//   position counts: 2\r\n"
@@ -180,7 +180,7 @@ TEST_P(WriteTest, OpacitiesPairWithColoursByIndex) {
   const double no = std::numeric_limits<double>::quiet_NaN();
   for (const double value : {0.5, no, 1.5, -0.0, -0.25}) opacity(value);
   const Outcome outcome = write({.opacity = true});
-  EXPECT_EQ(outcome.opacitiesNotRead, 3);
+  EXPECT_EQ(outcome->opacitiesNotRead, 3);
   EXPECT_EQ(entries(),
             "    [0.500   rgbt <0.503, 0.503, 0.503, 0.500>]\r\n"
             "    [0.500   rgbt <0.503, 0.503, 0.503, 0.000>]\r\n"
@@ -194,10 +194,10 @@ TEST_P(WriteTest, OpacitiesPairWithColoursByIndex) {
   color(u"808080");
   for (const double value : {0.0, no, no}) opacity(value);
   const Outcome surplus = write({.srgb = true, .opacity = true});
-  EXPECT_EQ(surplus.opacitiesNotRead, 0);
+  EXPECT_EQ(surplus->opacitiesNotRead, 0);
   EXPECT_EQ(entries(), "    [00   rgbt <0.215861, 0.215861, 0.215861, 1.000000>]\r\n   }\r\n");
   // Without --opacity the opacities are not looked at.
-  EXPECT_EQ(write({.srgb = true}).opacitiesNotRead, 0);
+  EXPECT_EQ(write({.srgb = true})->opacitiesNotRead, 0);
 }
 
 // The longest entries, many of them, across the buffer's edge in the
@@ -219,7 +219,7 @@ TEST_P(WriteTest, LongestEntriesAcrossTheBufferEdge) {
       opacity(1.0 / 3);
       expected += entry;
     }
-    ASSERT_TRUE(write({.opacity = true}).written);
+    ASSERT_TRUE(write({.opacity = true}).ok());
     EXPECT_EQ(entries(), expected + "   }\r\n") << "lead " << lead;
   }
 }
@@ -253,13 +253,13 @@ TEST_P(WriteTest, SrgbEntriesFollowTheEditorsBlend) {
   color(u"000000");
   color(u"FFFFFF");
   const Outcome outcome = write({.srgb = true});
-  EXPECT_TRUE(outcome.written);
-  EXPECT_TRUE(outcome.fitted);
-  EXPECT_FALSE(outcome.limited);
-  EXPECT_LE(outcome.deviation, 0.3);
+  EXPECT_TRUE(outcome.ok());
+  EXPECT_TRUE(outcome->fitted);
+  EXPECT_FALSE(outcome->limited);
+  EXPECT_LE(outcome->deviation, 0.3);
   const std::vector<std::string> lines = entryLines(entries());
   ASSERT_GT(lines.size(), 10u);
-  EXPECT_EQ(outcome.entries, static_cast<std::int64_t>(lines.size()));
+  EXPECT_EQ(outcome->entries, static_cast<std::int64_t>(lines.size()));
   EXPECT_EQ(lines.front(), "    [0.000   rgb <0.000000, 0.000000, 0.000000>]");
   EXPECT_EQ(lines.back(), "    [1.000   rgb <1.000000, 1.000000, 1.000000>]");
   double before = 0.0;
@@ -275,10 +275,10 @@ TEST_P(WriteTest, SrgbEntriesFollowTheEditorsBlend) {
   // Room for three entries: one between the stops, the blend within what it
   // could reach.
   const Outcome three = write({.srgb = true, .entryLimit = 3});
-  EXPECT_TRUE(three.limited);
+  EXPECT_TRUE(three->limited);
   EXPECT_EQ(entryLines(entries()).size(), 3u);
-  EXPECT_GT(three.deviation, 5.0);
-  EXPECT_LT(three.deviation, 73.0);
+  EXPECT_GT(three->deviation, 5.0);
+  EXPECT_LT(three->deviation, 73.0);
 }
 
 // --fit past the limit keeps some of the default lines, byte for byte and in
@@ -294,14 +294,14 @@ TEST_P(WriteTest, FitKeepsDefaultLines) {
     std::snprintf(text, sizeof text, "%06X", (state >> 4) & 0xFFFFFF);
     color(Text(text, text + std::strlen(text)));
   }
-  ASSERT_TRUE(write().written);
+  ASSERT_TRUE(write().ok());
   const std::vector<std::string> all = entryLines(entries());
   ASSERT_EQ(all.size(), 300u);
   const Outcome fitted = write({.fit = true});
-  EXPECT_TRUE(fitted.fitted);
-  EXPECT_TRUE(fitted.limited);
+  EXPECT_TRUE(fitted->fitted);
+  EXPECT_TRUE(fitted->limited);
   const std::vector<std::string> kept = entryLines(entries());
-  EXPECT_EQ(fitted.entries, static_cast<std::int64_t>(kept.size()));
+  EXPECT_EQ(fitted->entries, static_cast<std::int64_t>(kept.size()));
   EXPECT_LE(kept.size(), 256u);
   EXPECT_GE(kept.size(), 200u);  // random colours need every entry there is
   ASSERT_FALSE(kept.empty());
@@ -312,7 +312,7 @@ TEST_P(WriteTest, FitKeepsDefaultLines) {
     next = std::find(next, all.end(), line);
     ASSERT_NE(next, all.end()) << line << " is no default line, or out of order";
   }
-  EXPECT_FALSE(write({.fit = true, .entryLimit = 300}).fitted);
+  EXPECT_FALSE(write({.fit = true, .entryLimit = 300})->fitted);
   EXPECT_EQ(entryLines(entries()), all);
 }
 
@@ -324,7 +324,7 @@ TEST_P(WriteTest, SrgbStopsAsTheyAreWherePositionsAreNoLine) {
   color(u"000000");
   color(u"FFFFFF");
   Outcome outcome = write({.srgb = true});
-  EXPECT_FALSE(outcome.fitted);
+  EXPECT_FALSE(outcome->fitted);
   EXPECT_EQ(entries(),
             "    [a00   rgb <0.000000, 0.000000, 0.000000>]\r\n"
             "    [0.500   rgb <1.000000, 1.000000, 1.000000>]\r\n"
@@ -335,7 +335,7 @@ TEST_P(WriteTest, SrgbStopsAsTheyAreWherePositionsAreNoLine) {
   color(u"000000");
   color(u"FFFFFF");
   outcome = write({.srgb = true});
-  EXPECT_FALSE(outcome.fitted);
+  EXPECT_FALSE(outcome->fitted);
   EXPECT_EQ(entryLines(entries()).size(), 2u);
 }
 
@@ -345,7 +345,7 @@ TEST_P(WriteTest, FractionsOfCodesNotFoundRoundTiesToEven) {
   position(u"0.5");
   color(u".5.9FF");
   const Outcome outcome = write();
-  EXPECT_EQ(outcome.codesNotFound, 2);
+  EXPECT_EQ(outcome->codesNotFound, 2);
   EXPECT_NE(output().find("    [0.500   rgb <0.000, 0.004, 0.998>]\r\n"), std::string::npos)
       << output();
 }
@@ -362,15 +362,15 @@ TEST_P(WriteTest, TheFirstStopWithACodeNotFoundIsNamed) {
   position(u"1");
   color(u"XXYYZZ");
   const Outcome outcome = write();
-  EXPECT_EQ(outcome.codesNotFound, 4);
-  EXPECT_EQ(outcome.firstStopNotFound, 3);
-  EXPECT_EQ(outcome.firstColorNotFound, u"GG0000");
+  EXPECT_EQ(outcome->codesNotFound, 4);
+  EXPECT_EQ(outcome->firstStopNotFound, 3);
+  EXPECT_EQ(outcome->firstColorNotFound, u"GG0000");
 }
 
 TEST_P(WriteTest, SurplusPositionsAreCountedButNotWritten) {
   for (const char16_t* p : {u"0", u"0.5", u"1"}) position(p);
   color(u"808080");
-  EXPECT_TRUE(write().written);
+  EXPECT_TRUE(write().ok());
   const std::string text = output();
   EXPECT_NE(text.find("//   position counts: 3\r\n"), std::string::npos);
   EXPECT_NE(text.find("   color_map {\r\n    [0.000   rgb <0.503, 0.503, 0.503>]\r\n   }\r\n"),
@@ -381,12 +381,12 @@ TEST_P(WriteTest, SurplusPositionsAreCountedButNotWritten) {
 TEST_P(WriteTest, ReplacesAnExistingFileAndReportsWhatCannotBeWritten) {
   test::writeBytes(folder_.file("sunset.inc"), std::string(10000, '#'));
   color(u"000000");
-  EXPECT_TRUE(write().written);
+  EXPECT_TRUE(write().ok());
   EXPECT_EQ(output().rfind("//   converted", 0), 0u);
   EXPECT_EQ(output().find("##"), std::string::npos);
 
   includePath_ = folder_.text("");  // a folder cannot be written
-  EXPECT_FALSE(write().written);
+  EXPECT_FALSE(write().ok());
 }
 
 // Entries of several lengths, many of them: wherever the 4096-byte buffer
@@ -421,7 +421,7 @@ TEST_P(WriteTest, EntriesAcrossTheBufferEdgeComeOutWhole) {
         entries += c.entry;
       }
     }
-    ASSERT_TRUE(write().written);
+    ASSERT_TRUE(write().ok());
     const std::string text = output();
     const std::string head = "   color_map {\r\n";
     const std::size_t start = text.find(head);
@@ -445,7 +445,7 @@ TEST_P(WriteTest, AHighCharacterAnywhereInAColourOfSix) {
     position(u"0.5");
     color(code);
     const Outcome outcome = write();
-    EXPECT_EQ(outcome.codesNotFound, 1) << at;
+    EXPECT_EQ(outcome->codesNotFound, 1) << at;
     EXPECT_NE(output().find(entries[at]), std::string::npos) << at << "\n" << output();
   }
 }
@@ -475,7 +475,7 @@ TEST_P(WriteTest, HighCharactersInPositionsAndCodes) {
     stops_ = std::move(bytes);
   }
   const Outcome outcome = write();
-  EXPECT_EQ(outcome.codesNotFound, 3);
+  EXPECT_EQ(outcome->codesNotFound, 3);
   EXPECT_NE(output().find("    [\xE9.\xFF"
                           "00   rgb <0.008, 0.012, 0.004>]\r\n"
                           "    [1.000   rgb <0.000, 0.000, 0.000>]\r\n"),

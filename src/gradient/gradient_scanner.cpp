@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <new>
 #include <string_view>
 
 #include "gradient/entry_text.h"
@@ -170,9 +169,12 @@ namespace {
 
 // The lines as characters: each decoded, in parts.
 template <bool kOpacity>
-void scanLines(LineFile& file, KeptTexts<char16_t>& kept) {
+Result<void> scanLines(LineFile& file, KeptTexts<char16_t>& kept) {
   Text part;
-  while (!file.atEnd()) {
+  for (;;) {
+    const Result<bool> end = file.atEnd();
+    if (!end.ok()) return end.failure();
+    if (*end) return {};
     LineScan<char16_t, kOpacity> line;
     bool last = false;
     while (!last) {
@@ -206,36 +208,24 @@ class ByteLines final : public LineSink {
 
 // Lines that are neither key (most of them) then cost no decoding.
 template <bool kOpacity>
-void scanLines(LineFile& file, KeptTexts<unsigned char>& kept) {
+Result<void> scanLines(LineFile& file, KeptTexts<unsigned char>& kept) {
   ByteLines<kOpacity> lines(kept);
-  file.readAllLineBytes(lines);
+  return file.readAllLineBytes(lines);
 }
 
 }  // namespace
 
-Result scan(TextView path, bool opacities) {
-  Result result;
-  result.stops = Stops::inReadingUnits();
-  LineFile file = LineFile::openForReading(path);
-  result.problem = file.problem();
-  result.identity = file.identity();
-  try {
-    result.stops.visit([&](auto& kept) {
-      if (opacities) {
-        scanLines<true>(file, kept);
-      } else {
-        scanLines<false>(file, kept);
-      }
-    });
-  } catch (const std::bad_alloc&) {
-    result.problem = FileProblem::notEnoughMemory;
-  }
+Result<platform::FileIdentity> scan(TextView path, Stops& stops, bool opacities) {
+  stops = Stops::inReadingUnits();
+  Result<LineFile> file = LineFile::openForReading(path);
+  if (!file) return file.failure();
+  Result<void> read;
+  stops.visit([&](auto& kept) {
+    read = opacities ? scanLines<true>(*file, kept) : scanLines<false>(*file, kept);
+  });
   // A failed read ended the lines early: what was found is not the gradient.
-  if (file.readFailed()) {
-    result.problem = file.problem();
-    result.readFailed = true;
-  }
-  return result;
+  if (!read) return read.failure();
+  return file->identity();
 }
 
 }  // namespace tintgrove::gradient

@@ -5,26 +5,18 @@
 #include <span>
 
 #include "gradient/stops.h"
-#include "textfile/base/file_problem.h"
+#include "textfile/base/result.h"
 #include "textfile/platform/platform_file.h"
 #include "textfile/base/text.h"
 
 namespace tintgrove::gradient {
 
-struct Result {
-  Stops stops;
-  // Why the file could not be opened or read, or notEnoughMemory when the
-  // stops found so far are all there are.
-  FileProblem problem = FileProblem::none;
-  // The file was opened, but a read failed: the stops are not all there are.
-  bool readFailed = false;
-  // What the file read is, where it could be opened.
-  platform::FileIdentity identity;
-};
-
-// Reads every line of the file at `path`; the opacity lines too when
-// `opacities` (a scan without them pays nothing for them).
-Result scan(TextView path, bool opacities = false);
+// Reads every line of the file at `path`, the stops it finds into `stops`;
+// the opacity lines too when `opacities` (a scan without them pays nothing
+// for them). Gives what the file read is. A failed read or memory that runs
+// out (the caller's to catch) leaves the stops found so far, which are not
+// all there are.
+Result<platform::FileIdentity> scan(TextView path, Stops& stops, bool opacities = false);
 
 // Both column tests, on one line given in parts of any size: parts of
 // characters (char16_t), or of the file's bytes (unsigned char) where those

@@ -14,6 +14,17 @@
 namespace tintgrove {
 namespace {
 
+// A scan's stops, and how it went.
+struct Scan {
+  Stops stops;
+  Result<platform::FileIdentity> read = Failure{};
+};
+Scan scanOf(TextView path, bool opacities = false) {
+  Scan scan;
+  scan.read = gradient::scan(path, scan.stops, opacities);
+  return scan;
+}
+
 struct Scanned {
   std::vector<Text> positions, colors;
   bool operator==(const Scanned&) const = default;
@@ -200,15 +211,17 @@ TEST(GradientScannerTest, ScansAFileInOrderAndTellsWhenItCannotOpen) {
                    "  },\r\n  {\r\n"
                    "    \"position\": 1,\r\n    \"color\": \"#FFFFFF\"\r\n"
                    "  }]\r\n}\r\n");
-  const gradient::Result result = gradient::scan(folder.text("g.json"));
-  EXPECT_EQ(result.problem, FileProblem::none);
+  const Scan result = scanOf(folder.text("g.json"));
+  EXPECT_TRUE(result.read.ok());
   EXPECT_EQ(scanned(result.stops), (Scanned{{u"0", u"1"}, {u"000000", u"FFFFFF"}}));
   // The file was closed: it can be opened again.
-  LineFile again = LineFile::openForReading(folder.text("g.json"));
+  LineFile again = LineFile::openForReading(folder.text("g.json")).value();
   EXPECT_TRUE(again.isOpen());
 
-  const gradient::Result missing = gradient::scan(folder.text("missing.json"));
-  EXPECT_EQ(missing.problem, FileProblem::notFound);
+  const Scan missing = scanOf(folder.text("missing.json"));
+  ASSERT_FALSE(missing.read.ok());
+  EXPECT_EQ(missing.read.failure().kind, FileProblem::notFound);
+  EXPECT_EQ(missing.read.failure().file, folder.text("missing.json"));
   EXPECT_EQ(missing.stops.colorCount(), 0);
 }
 
@@ -224,7 +237,7 @@ TEST(GradientScannerTest, LinesAcrossRefillsAreScannedWhole) {
                               "    \"color\": \"#FFFFFF\"" + end;
     for (std::size_t filler = 4096 - stops.size(); filler < 4096; ++filler) {
       test::writeBytes(folder.file("g.json"), std::string(filler, 'x') + end + stops);
-      const gradient::Result result = gradient::scan(folder.text("g.json"));
+      const Scan result = scanOf(folder.text("g.json"));
       EXPECT_EQ(scanned(result.stops), (Scanned{{u"0.25", u"1"}, {u"1A2B3C", u"FFFFFF"}}))
           << "filler " << filler << ", terminator " << int(end[0]);
     }
@@ -366,10 +379,10 @@ TEST(GradientScannerTest, OpacitiesOnlyWhenAskedFor) {
                        "    {\r\n    \"position\": 1,\r\n    \"color\": \"#FFFFFF\"\r\n    }\r\n"
                        "    ]\r\n}\r\n");
   const Scanned expected{{u"0.25", u"0.25", u"1"}, {u"1A2B3C", u"1A2B3C", u"FFFFFF"}};
-  const gradient::Result without = gradient::scan(folder.text("g.json"));
+  const Scan without = scanOf(folder.text("g.json"));
   EXPECT_EQ(scanned(without.stops), expected);
   EXPECT_EQ(without.stops.visit([](const auto& kept) { return kept.opacities.size(); }), 0u);
-  const gradient::Result with = gradient::scan(folder.text("g.json"), true);
+  const Scan with = scanOf(folder.text("g.json"), true);
   EXPECT_EQ(scanned(with.stops), expected);
   EXPECT_EQ(shownOpacities(with.stops), "0.5 0.5");
 }
@@ -382,7 +395,7 @@ TEST(GradientScannerTest, OpacityLinesAcrossRefillsAreScannedWhole) {
       "    \"color\": \"#FFFFFF\",\r\n    \"opacity\": 0.75\r\n";
   for (std::size_t filler = 4096 - stops.size(); filler < 4096; ++filler) {
     test::writeBytes(folder.file("g.json"), std::string(filler, 'x') + "\r\n" + stops);
-    const gradient::Result result = gradient::scan(folder.text("g.json"), true);
+    const Scan result = scanOf(folder.text("g.json"), true);
     EXPECT_EQ(shownOpacities(result.stops), "0.125 0.75") << "filler " << filler;
   }
 }

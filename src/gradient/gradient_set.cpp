@@ -129,18 +129,18 @@ Rgba rgbFromHsv(double h, double s, double v, double a) {
   }
 }
 
-WholeFile readWholeFile(TextView path, std::size_t limit) {
+Result<WholeFile> readWholeFile(TextView path, std::size_t limit) {
+  Result<LineFile> file = LineFile::openForReading(path, std::size_t{1} << 16);
+  if (!file) return file.failure();
   WholeFile whole;
-  LineFile file = LineFile::openForReading(path, std::size_t{1} << 16);
-  whole.problem = file.problem();
-  if (whole.problem != FileProblem::none) return whole;
-  bool first = true;
-  while (!file.atEnd()) {
+  for (bool first = true;; first = false) {
+    const Result<bool> end = file->atEnd();
+    if (!end.ok()) return end.failure();
+    if (*end) return whole;
     if (!first) whole.bytes += '\n';
-    first = false;
     for (bool last = false; !last;) {
       ByteView part;
-      last = file.readLineBytes(part);
+      last = file->readLineBytes(part);
       if (whole.bytes.size() + part.size() > limit) {
         whole.bytes.clear();
         whole.tooLarge = true;
@@ -149,12 +149,6 @@ WholeFile readWholeFile(TextView path, std::size_t limit) {
       whole.bytes.append(reinterpret_cast<const char*>(part.data()), part.size());
     }
   }
-  if (file.readFailed()) {
-    whole.bytes.clear();
-    whole.problem = file.problem();
-    whole.readFailed = true;
-  }
-  return whole;
 }
 
 bool leadingNumber(std::string_view text, double& value, std::size_t& used) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gradient/stops.h"
-#include "textfile/base/file_problem.h"
+#include "textfile/base/result.h"
 #include "textfile/base/text.h"
 
 namespace tintgrove {
@@ -72,11 +72,9 @@ Rgba rgbFromHsv(double h, double s, double v, double a = 1);
 // A file's bytes, lines joined by LF (whatever ended them in the file).
 struct WholeFile {
   std::string bytes;
-  FileProblem problem = FileProblem::none;
-  bool readFailed = false;
   bool tooLarge = false;  // more than the limit: not read
 };
-WholeFile readWholeFile(TextView path, std::size_t limit);
+Result<WholeFile> readWholeFile(TextView path, std::size_t limit);
 
 // Reading numbers whatever the locale: the longest prefix of `text` that is
 // a decimal number (sign, digits, fraction, exponent), and where it ends; false

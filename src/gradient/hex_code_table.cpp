@@ -1,8 +1,6 @@
 #include "gradient/hex_code_table.h"
 #include "textfile/base/chars.h"
 
-#include <new>
-
 namespace tintgrove {
 
 namespace {
@@ -38,16 +36,18 @@ class EntryScan {
 
 }  // namespace
 
-HexCodeTable::Load HexCodeTable::load(LineFile& file) {
-  Load load;
-  HexCodeTable::load(file, load);
-  return load;
+Result<HexCodeTable> HexCodeTable::load(LineFile& file) {
+  HexCodeTable table;
+  if (Result<void> read = load(file, table); !read) return read.failure();
+  return table;
 }
 
-void HexCodeTable::load(LineFile& file, Load& load) {
-  load.problem = file.problem();
+Result<void> HexCodeTable::load(LineFile& file, HexCodeTable& table) {
   Text part;
-  for (std::int16_t line = 1; line <= kLookupLines && !file.atEnd(); ++line) {
+  for (std::int16_t line = 1; line <= kLookupLines; ++line) {
+    const Result<bool> end = file.atEnd();
+    if (!end.ok()) return end.failure();
+    if (*end) return {};
     EntryScan scan;
     bool last = false;
     while (!last) {
@@ -56,19 +56,11 @@ void HexCodeTable::load(LineFile& file, Load& load) {
     }
     TextPrefix<2> entry;
     if (!scan.entry(entry)) continue;
-    try {
-      load.table.exact_.add(line, entry.view());
-      load.table.folded_.add(line, lowerCase(entry.view()).view());
-    } catch (const std::bad_alloc&) {
-      load.problem = FileProblem::notEnoughMemory;
-      break;
-    }
+    table.exact_.add(line, entry.view());
+    table.folded_.add(line, lowerCase(entry.view()).view());
   }
-  // A failed read ended the table early: every code past it would be wrong.
-  if (file.readFailed()) {
-    load.problem = file.problem();
-    load.readFailed = true;
-  }
+  // The last line read may have been cut short.
+  return file.readingEnded();
 }
 
 std::int64_t HexCodeTable::lineOfAnyCode(TextView code) const {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <map>
 
-#include "textfile/base/file_problem.h"
+#include "textfile/base/result.h"
 #include "textfile/line_file.h"
 #include "textfile/base/text.h"
 
@@ -16,14 +16,14 @@ class HexCodeTable {
  public:
   static constexpr std::int64_t kLookupLines = 256;
 
-  struct Load;
   // Reads the table from `file`: its first 256 lines, since no later line is
   // ever consulted. The caller keeps the file, and with it the table file
-  // held, as long as it wants.
-  static Load load(LineFile& file);
-  // The same into `into`, a Load as made (its two indexes are 64 KiB: made
+  // held, as long as it wants. A failed read fails the table: every code
+  // past it would be wrong. Memory that runs out is the caller's to catch.
+  static Result<HexCodeTable> load(LineFile& file);
+  // The same into `into`, a table as made (its two indexes are 64 KiB: made
   // once where they are kept, not copied there).
-  static void load(LineFile& file, Load& into);
+  static Result<void> load(LineFile& file, HexCodeTable& into);
 
   // The highest line among 1 to 256 that holds `code` (spaces around it on
   // its line aside); failing that, the highest that holds it in another
@@ -66,14 +66,6 @@ class HexCodeTable {
   // earlier one and the highest line wins.
   Index exact_;
   Index folded_;  // entries in lower case
-};
-
-struct HexCodeTable::Load {
-  HexCodeTable table;
-  // Why it could not be opened or read; the table then holds what was read.
-  FileProblem problem = FileProblem::none;
-  // It was opened, but a read failed.
-  bool readFailed = false;
 };
 
 }  // namespace tintgrove

@@ -81,10 +81,28 @@ TEST(HexCodeTableTest, ShortEmptyMissingAndLongLines) {
   EXPECT_EQ(tableOf("A" + std::string(100000, ' ') + "\r\n").lineOf(u"A"), 1);
 
   test::ScratchFolder folder;
-  LineFile missing = LineFile::openForReading(folder.text("absent.txt"));
-  const HexCodeTable::Load load = HexCodeTable::load(missing);
-  EXPECT_EQ(load.problem, FileProblem::notFound);
-  EXPECT_EQ(load.table.lineOf(u"00"), 0);
+  const Result<LineFile> missing = LineFile::openForReading(folder.text("absent.txt"));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.failure().kind, FileProblem::notFound);
+  // A file no longer open reads as empty: an empty table.
+  test::writeBytes(folder.file("hex-bin.txt"), test::standardTable());
+  LineFile closed = LineFile::openForReading(folder.text("hex-bin.txt")).value();
+  EXPECT_TRUE(closed.close());
+  const Result<HexCodeTable> load = HexCodeTable::load(closed);
+  ASSERT_TRUE(load.ok());
+  EXPECT_EQ(load->lineOf(u"00"), 0);
+}
+
+// A read that fails fails the table: every code past it would be wrong. A
+// process's own memory file opens as a regular file where there is one, and
+// its first read fails.
+TEST(HexCodeTableTest, AFailedReadIsNoTable) {
+  Result<LineFile> file = LineFile::openForReading(u"/proc/self/mem");
+  if (!file) GTEST_SKIP() << "no /proc/self/mem here";
+  const Result<HexCodeTable> load = HexCodeTable::load(*file);
+  ASSERT_FALSE(load.ok());
+  EXPECT_EQ(load.failure().step, Step::read);
+  EXPECT_EQ(load.failure().file, u"/proc/self/mem");
 }
 
 // The table reads from the file its caller keeps, which other readers
@@ -92,11 +110,11 @@ TEST(HexCodeTableTest, ShortEmptyMissingAndLongLines) {
 TEST(HexCodeTableTest, TheFileStaysWithItsCaller) {
   test::ScratchFolder folder;
   test::writeBytes(folder.file("hex-bin.txt"), test::standardTable());
-  LineFile file = LineFile::openForReading(folder.text("hex-bin.txt"));
-  const HexCodeTable::Load load = HexCodeTable::load(file);
-  EXPECT_EQ(load.problem, FileProblem::none);
+  LineFile file = LineFile::openForReading(folder.text("hex-bin.txt")).value();
+  const Result<HexCodeTable> load = HexCodeTable::load(file);
+  EXPECT_TRUE(load.ok());
   EXPECT_TRUE(file.isOpen());
-  EXPECT_TRUE(LineFile::openForReading(folder.text("hex-bin.txt")).isOpen());
+  EXPECT_TRUE(LineFile::openForReading(folder.text("hex-bin.txt")).ok());
 }
 
 // The index must answer exactly as a plain scan of lines 1 to 256 of the

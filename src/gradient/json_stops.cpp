@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <numeric>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -80,19 +81,19 @@ class Source {
     // Reads until the buffer is full or the data ends, so that a run of
     // number bytes as long as the chunk is always too long to be a number.
     std::size_t got = 0;
-    while (!readFailed_ && readEnd_ < buffer_ + chunkSize_) {
-      const std::size_t more =
-          file_.read(readEnd_, chunkSize_ - static_cast<std::size_t>(readEnd_ - buffer_), problem_);
-      if (more == platform::File::kReadFailed) {
-        readFailed_ = true;
-      } else if (more == 0) {
+    while (!failure_ && readEnd_ < buffer_ + chunkSize_) {
+      Result<std::size_t> more =
+          file_.read(readEnd_, chunkSize_ - static_cast<std::size_t>(readEnd_ - buffer_));
+      if (!more) {
+        failure_ = more.failure();
+      } else if (*more == 0) {
         break;
       } else {
-        readEnd_ += more;
-        got += more;
+        readEnd_ += *more;
+        got += *more;
       }
     }
-    if (readFailed_) {
+    if (failure_) {
       readEnd_ = buffer_ + waiting;
       got = 0;
     }
@@ -155,8 +156,8 @@ class Source {
     column = offset >= counts.lineStart ? offset - counts.lineStart + 1 : 1;
   }
 
-  bool readFailed() const { return readFailed_; }
-  FileProblem problem() const { return problem_; }
+  // The failed read that ended the data, if one did.
+  const std::optional<Failure>& failure() const { return failure_; }
 
  private:
   // Behind the data: the NUL, and room for reading 64 bytes together from
@@ -216,8 +217,7 @@ class Source {
   const unsigned char* began_ = nullptr;
   std::size_t base_ = 0;  // the file offset of data_
   bool ended_ = false;
-  bool readFailed_ = false;
-  FileProblem problem_ = FileProblem::none;
+  std::optional<Failure> failure_;
   Counts counts_;  // up to data_
   // Not of char, whose stores could alias the parser's copy of the Input
   // and keep it out of registers.
@@ -699,7 +699,7 @@ std::u16string_view reason(rapidjson::ParseErrorCode code) {
 }
 
 template <class Unit>
-void parse(Source& source, KeptTexts<Unit>& kept, Result& result) {
+void parse(Source& source, KeptTexts<Unit>& kept, Findings& result) {
   Input input(source);
   input.start();
   Collector<Unit> collector(kept);
@@ -734,33 +734,20 @@ void parse(Source& source, KeptTexts<Unit>& kept, Result& result) {
 
 }  // namespace
 
-Result read(TextView path) {
-  Result result;
-  result.stops = Stops::inReadingUnits();
-  FileProblem problem = FileProblem::none;
-  platform::File file = platform::File::openForReading(path, problem);
-  if (!file.isOpen()) {
-    result.problem = problem == FileProblem::none ? FileProblem::other : problem;
-    result.openFailed = true;
-    return result;
-  }
-  bool readFailed = false;
-  try {
-    Source source(file);
-    result.stops.visit([&](auto& kept) { parse(source, kept, result); });
-    readFailed = source.readFailed();
-    problem = source.problem();
-  } catch (const std::bad_alloc&) {
-    result.problem = FileProblem::notEnoughMemory;
-  }
+Result<Findings> read(TextView path, Stops& stops) {
+  stops = Stops::inReadingUnits();
+  Result<platform::File> file = platform::File::openForReading(path);
+  if (!file) return file.failure();
+  Findings findings;
+  Source source(*file);
+  stops.visit([&](auto& kept) { parse(source, kept, findings); });
   // A failed read looks like the end of the data to the parser: whatever it
   // made of that is not the file.
-  if (readFailed) {
-    result = {};
-    result.problem = problem;
-    result.readFailed = true;
+  if (source.failure()) {
+    stops = {};
+    return Failure{source.failure()->kind, Step::read, Text(path)};
   }
-  return result;
+  return findings;
 }
 
 }  // namespace tintgrove::json

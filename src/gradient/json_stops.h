@@ -7,7 +7,7 @@
 
 #include "gradient/gradient_scanner.h"
 #include "textfile/base/block_list.h"
-#include "textfile/base/file_problem.h"
+#include "textfile/base/result.h"
 #include "textfile/base/text.h"
 
 namespace tintgrove::json {
@@ -18,17 +18,8 @@ namespace tintgrove::json {
 // small whatever the file holds.
 inline constexpr std::size_t kMaxDepth = 1000;
 
-struct Result {
-  // Kept as the scanner keeps them (bytes or text, the same five and six
-  // characters), so that the include file is written the same way. A stop's
-  // opacity is its "opacity" number, 1 where it has none, NaN where the
-  // member is no number.
-  Stops stops;
-  // Why the file could not be opened or read.
-  FileProblem problem = FileProblem::none;
-  // Opened, but a read failed: what was found is not the gradient.
-  bool readFailed = false;
-  bool openFailed = false;  // the open itself failed
+// What the reading found besides the stops.
+struct Findings {
   // Why the file is not JSON that could be read, with the place:
   // "not JSON (line 7, column 12: missing comma)"; empty for valid JSON.
   Text notJson;
@@ -37,10 +28,15 @@ struct Result {
   std::int64_t unkept = 0;
 };
 
-// Reads the file at `path` as JSON. The stops are the objects, at any depth
-// and in the order they start, with a "color" string "#" and six hex digits
-// (eight: the first six count) and a "position" number of at most 1e9 in
-// size, written with six decimals.
-Result read(TextView path);
+// Reads the file at `path` as JSON into `stops`. The stops are the objects,
+// at any depth and in the order they start, with a "color" string "#" and
+// six hex digits (eight: the first six count) and a "position" number of at
+// most 1e9 in size, written with six decimals. They are kept as the scanner
+// keeps them (bytes or text, the same five and six characters), so that the
+// include file is written the same way; a stop's opacity is its "opacity"
+// number, 1 where it has none, NaN where the member is no number. A failed
+// read leaves no stops: what was found is not the gradient. Memory that
+// runs out is the caller's to catch; the stops found so far stay.
+Result<Findings> read(TextView path, Stops& stops);
 
 }  // namespace tintgrove::json

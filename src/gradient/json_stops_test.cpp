@@ -29,15 +29,28 @@ std::size_t opacityCount(const Stops& stops) {
   return stops.visit([](const auto& kept) { return kept.opacities.size(); });
 }
 
+// A JSON reading's stops, and what else it found or its failure.
+struct Read {
+  Stops stops;
+  Result<json::Findings> found = Failure{};
+  Text notJson;  // the findings' (none after a failure)
+};
+Read readJson(TextView path) {
+  Read read;
+  read.found = json::read(path, read.stops);
+  if (read.found) read.notJson = read.found->notJson;
+  return read;
+}
+
 class JsonStopsTest : public ::testing::Test {
  protected:
-  json::Result read(const std::string& bytes) {
+  Read read(const std::string& bytes) {
     test::writeBytes(folder_.file("g.json"), bytes);
-    return json::read(folder_.text("g.json"));
+    return readJson(folder_.text("g.json"));
   }
   std::vector<std::string> stopsOf(const std::string& bytes) {
-    const json::Result result = read(bytes);
-    EXPECT_EQ(result.problem, FileProblem::none);
+    const Read result = read(bytes);
+    EXPECT_TRUE(result.found.ok());
     EXPECT_EQ(test::shown(result.notJson), "");
     return pairs(result.stops);
   }
@@ -126,7 +139,7 @@ TEST_F(JsonStopsTest, StopsAtAnyDepthInTheOrderTheyStart) {
     "d": [)" + stop("0.4", "#444444") +
                            R"(, 7, "x"],
     "e": {"color": "#5555aa", "col\u006fr": "#666666", "position": 1, "opacity": "o"}})";
-  const json::Result result = read(json);
+  const Read result = read(json);
   EXPECT_EQ(pairs(result.stops),
             (std::vector<std::string>{"0.100 111111", "0.200 222222", "0.300 333333",
                                       "0.400 444444", "1.000 666666"}));
@@ -181,7 +194,7 @@ TEST_F(JsonStopsTest, NotJsonTellsWhyAndWhere) {
       {"[{\"position\": 1e999}]", "not JSON (line 1, column 15: number too big)"},
   };
   for (const Case& c : cases) {
-    const json::Result result = read(c.bytes);
+    const Read result = read(c.bytes);
     EXPECT_EQ(test::shown(result.notJson), c.why) << c.bytes;
     EXPECT_EQ(result.stops.colorCount(), 0) << c.bytes;
     EXPECT_EQ(opacityCount(result.stops), 0u) << c.bytes;
@@ -198,7 +211,7 @@ TEST_F(JsonStopsTest, CutShortInEveryKindOfTokenIsNotJson) {
   ASSERT_EQ(notJson(whole), "");
   for (std::size_t size = 0; size < whole.size(); ++size) {
     const std::string cut = whole.substr(0, size);
-    const json::Result result = read(cut);
+    const Read result = read(cut);
     EXPECT_EQ(test::shown(result.notJson).rfind("not JSON (line 1, column ", 0), 0u) << cut;
     EXPECT_EQ(result.stops.colorCount(), 0) << cut;
   }
@@ -241,7 +254,7 @@ TEST_F(JsonStopsTest, ANulIsNoBlank) {
       {"[{\"position\":0.5,\"color\":\"#ABC\0DEF\"}]"s, "not JSON (line 1, column 31: bad escape)"},
   };
   for (const Case& c : cases) {
-    const json::Result result = read(c.bytes);
+    const Read result = read(c.bytes);
     EXPECT_EQ(test::shown(result.notJson), c.why) << c.why;
     EXPECT_EQ(result.stops.colorCount(), 0);
   }
@@ -317,19 +330,25 @@ TEST_F(JsonStopsTest, LongStringsAndNumbersCostNoMemoryAndHideNoStop) {
 // reason is the read's. A process's own memory file opens as a regular file
 // where there is one, and its first read fails.
 TEST_F(JsonStopsTest, AFailedReadIsAProblemNotTheEnd) {
-  const json::Result result = json::read(u"/proc/self/mem");
-  if (result.problem == FileProblem::notFound) GTEST_SKIP() << "no /proc/self/mem here";
+  const Read result = readJson(u"/proc/self/mem");
+  if (!result.found && result.found.failure().kind == FileProblem::notFound) {
+    GTEST_SKIP() << "no /proc/self/mem here";
+  }
   // The reason is the system's (an I/O error on Linux; under Wine another):
   // file_safety checks the one Linux gives.
-  EXPECT_TRUE(result.readFailed);
-  EXPECT_NE(result.problem, FileProblem::none);
+  ASSERT_FALSE(result.found.ok());
+  EXPECT_EQ(result.found.failure().step, Step::read);
+  EXPECT_NE(result.found.failure().kind, FileProblem::none);
+  EXPECT_EQ(result.found.failure().file, u"/proc/self/mem");
   EXPECT_EQ(test::shown(result.notJson), "");
   EXPECT_EQ(result.stops.colorCount(), 0);
 }
 
 TEST_F(JsonStopsTest, AFileThatCannotBeOpenedIsAProblemNotAReason) {
-  const json::Result result = json::read(folder_.text("missing.json"));
-  EXPECT_EQ(result.problem, FileProblem::notFound);
+  const Read result = readJson(folder_.text("missing.json"));
+  ASSERT_FALSE(result.found.ok());
+  EXPECT_EQ(result.found.failure().kind, FileProblem::notFound);
+  EXPECT_EQ(result.found.failure().step, Step::open);
   EXPECT_EQ(test::shown(result.notJson), "");
 }
 

@@ -1,6 +1,7 @@
 #include "run/conversion.h"
 
 #include <algorithm>
+#include <new>
 
 #include "gradient/color_map_writer.h"
 #include "gradient/gradient_scanner.h"
@@ -32,21 +33,29 @@ NoticeKind kindOf(const Summary& summary) {
   return summary.warning ? NoticeKind::warning : NoticeKind::plain;
 }
 
+// Memory that runs out in a stage is that stage's failure, whatever it
+// kept so far left as it is: no stage catches it itself, so that it is
+// caught here, once.
+template <class Stage>
+auto guarded(Failure outOfMemory, const Stage& stage) -> decltype(stage()) {
+  try {
+    return stage();
+  } catch (const std::bad_alloc&) {
+    return outOfMemory;
+  }
+}
+
 // The other layouts and formats, where the editor's stops are not plainly
 // there: what they find replaces the JSON reading's stops, if anything.
-void readOtherwise(TextView chosenPath, Conversion& c, std::vector<colorMap::Map>& maps) {
-  const WholeFile whole = readWholeFile(chosenPath, kOtherFormatLimit);
-  if (whole.problem != FileProblem::none) {
-    c.gradientProblem = whole.problem;
-    c.gradientReadFailed = whole.readFailed;
-    return;
-  }
-  if (whole.tooLarge) return;
-  const GradientSet set = readOtherFormats(whole.bytes, c.notJson.empty(), c.names.baseName);
+Result<void> readOtherwise(TextView chosenPath, Conversion& c, std::vector<colorMap::Map>& maps) {
+  const Result<WholeFile> whole = readWholeFile(chosenPath, kOtherFormatLimit);
+  if (!whole) return Result<void>(whole);
+  if (whole->tooLarge) return {};
+  const GradientSet set = readOtherFormats(whole->bytes, c.notJson.empty(), c.names.baseName);
   if (set.gradients.empty()) {
     // A refusal tells more than the parser's complaint, or nothing.
     if (c.colorCount == 0 && !set.refused.empty()) c.notJson = set.refused;
-    return;
+    return {};
   }
   const std::vector<Text> identifiers = mapIdentifiers(set.gradients, c.names.baseName);
   c.colorCount = c.positionCount = 0;
@@ -65,6 +74,7 @@ void readOtherwise(TextView chosenPath, Conversion& c, std::vector<colorMap::Map
   c.readAsJson = false;
   c.readAs = set.readAs;
   c.notJson.clear();
+  return {};
 }
 
 }  // namespace
@@ -75,65 +85,64 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
   c.chosenPath = Text(chosenPath);
   c.names = outputNames(chosenPath, platform::folderSeparators());
   c.declaredName = declaredName(c.names.baseName);
-  c.tableProblem = table.load.problem;
-  c.tableReadFailed = table.load.readFailed;
-  c.tableOpenFailed = !table.file.isOpen();
+  c.tableRead = table.load;
   c.tableSearched = table.searched;
 
-  gradient::Result scanned = gradient::scan(chosenPath, mode.opacity);
+  // What a reading of the gradient kept when memory ran out is still shown.
+  const Failure gradientOutOfMemory{FileProblem::notEnoughMemory, Step::keep, c.chosenPath};
+  Stops stops;
+  const Result<platform::FileIdentity> scanned =
+      guarded(gradientOutOfMemory, [&] { return gradient::scan(chosenPath, stops, mode.opacity); });
   std::vector<colorMap::Map> maps;
   // The loaded table is no gradient, by whatever name or link it is chosen.
   // What the gradient is comes with the open that read it (the table's once
-  // a run); only a file that could not be opened takes one more look.
+  // a run); only a file that could not be read takes one more look.
   const platform::FileIdentity gradientFile =
-      scanned.identity.known ? scanned.identity : platform::fileIdentity(chosenPath);
+      scanned ? *scanned : platform::fileIdentity(chosenPath);
   if (gradientFile.sameAs(table.identity)) {
-    c.gradientProblem = FileProblem::isTheTable;
+    c.gradientRead = Failure{FileProblem::isTheTable, Step::open, c.chosenPath};
     return c;
   }
-  c.gradientProblem = scanned.problem;
-  c.gradientReadFailed = scanned.readFailed;
-  c.gradientOpenFailed = !scanned.identity.known;
-  c.colorCount = scanned.stops.colorCount();
-  c.positionCount = scanned.stops.positionCount();
-  if (c.colorCount == 0 && c.gradientProblem == FileProblem::none) {
+  c.gradientRead = Result<void>(scanned);
+  c.colorCount = stops.colorCount();
+  c.positionCount = stops.positionCount();
+  if (c.colorCount == 0 && c.gradientRead) {
     // Not the editor's layout: the same file in any other is JSON.
-    json::Result asJson = json::read(chosenPath);
-    c.gradientProblem = asJson.problem;
-    c.gradientReadFailed = asJson.readFailed;
-    c.gradientOpenFailed = asJson.openFailed;
-    c.colorCount = asJson.stops.colorCount();
-    c.positionCount = asJson.stops.positionCount();
+    const Result<json::Findings> asJson =
+        guarded(gradientOutOfMemory, [&] { return json::read(chosenPath, stops); });
+    c.gradientRead = Result<void>(asJson);
+    c.colorCount = stops.colorCount();
+    c.positionCount = stops.positionCount();
     c.readAsJson = c.colorCount > 0;
-    c.notJson = std::move(asJson.notJson);
-    scanned.stops = std::move(asJson.stops);
-    if (c.gradientProblem == FileProblem::none &&
-        !json::plainlyOneGradient(scanned.stops, asJson.unkept)) {
-      readOtherwise(chosenPath, c, maps);
+    if (asJson) {
+      c.notJson = asJson->notJson;
+      if (!json::plainlyOneGradient(stops, asJson->unkept)) {
+        c.gradientRead =
+            guarded(gradientOutOfMemory, [&] { return readOtherwise(chosenPath, c, maps); });
+      }
     }
   }
 
   // Without the whole table every channel would be wrong, and with a partial
   // scan stops would be missing: nothing is written rather than a wrong file.
-  if (c.colorCount == 0 || c.tableProblem != FileProblem::none ||
-      c.gradientProblem != FileProblem::none) {
-    return c;
-  }
+  if (c.colorCount == 0 || !c.tableRead || !c.gradientRead) return c;
   c.writeAttempted = true;
   // Nor may the include take the place of a file it is made from, whatever
   // the links between them.
-  const platform::FileIdentity includeFile = platform::fileIdentity(c.names.includePath);
+  const Text& includePath = c.names.includePath;
+  const platform::FileIdentity includeFile = platform::fileIdentity(includePath);
   if (includeFile.sameAs(gradientFile)) {
-    c.written.problem = FileProblem::isTheGradient;
+    c.written = Failure{FileProblem::isTheGradient, Step::write, includePath};
   } else if (includeFile.sameAs(table.identity)) {
-    c.written.problem = FileProblem::isTheTable;
-  } else if (maps.size() > 1) {
-    c.written =
-        colorMap::writeMaps(c.names.includePath, c.names.baseName, maps, table.load.table, mode);
+    c.written = Failure{FileProblem::isTheTable, Step::write, includePath};
   } else {
-    c.written =
-        colorMap::write(c.names.includePath, c.names.baseName,
-                        maps.empty() ? scanned.stops : maps.front().stops, table.load.table, mode);
+    c.written = guarded(Failure{FileProblem::notEnoughMemory, Step::write, includePath}, [&] {
+      if (maps.size() > 1) {
+        return colorMap::writeMaps(includePath, c.names.baseName, maps, table.table, mode);
+      }
+      return colorMap::write(includePath, c.names.baseName,
+                             maps.empty() ? stops : maps.front().stops, table.table, mode);
+    });
   }
   return c;
 }

@@ -11,7 +11,7 @@
 #include "run/dialogs.h"
 #include "run/output_names.h"
 #include "run/table_file.h"
-#include "textfile/base/file_problem.h"
+#include "textfile/base/result.h"
 #include "textfile/base/text.h"
 
 namespace tintgrove {
@@ -21,13 +21,9 @@ struct Conversion {
   Text chosenPath;
   OutputNames names;
   Text declaredName;
-  FileProblem tableProblem = FileProblem::none;
-  bool tableReadFailed = false;  // opened, but a read failed
-  bool tableOpenFailed = false;  // the open itself failed
-  Text tableSearched;            // where hex-bin.txt was looked for, when not found
-  FileProblem gradientProblem = FileProblem::none;
-  bool gradientReadFailed = false;
-  bool gradientOpenFailed = false;
+  Result<void> tableRead;  // hex-bin.txt opened and read whole, or why not
+  Text tableSearched;      // where hex-bin.txt was looked for, when not found
+  Result<void> gradientRead;
   std::int64_t colorCount = 0;
   std::int64_t positionCount = 0;  // differs from colorCount only by fixed columns
   ColorMode colorMode;             // as the include writes its colours
@@ -40,7 +36,7 @@ struct Conversion {
   std::int64_t mapCount = 1;
   std::int64_t mostColorsInAMap = 0;
   bool writeAttempted = false;
-  colorMap::Outcome written;
+  Result<colorMap::Outcome> written = Failure{FileProblem::other, Step::write, {}};
 };
 
 // Converts the gradient at `chosenPath` with the loaded table: scan, names,

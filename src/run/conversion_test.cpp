@@ -91,7 +91,7 @@ TEST_F(ConversionRunTest, ConvertsAndSummarises) {
   const std::string inc = test::readBytes(folder_.file("sunset.inc"));
   EXPECT_NE(inc.find("    [1.000   rgb <0.998, 0.503, 0.004>]\r\n   }\r\n"), std::string::npos);
   // Every file was released at the end.
-  LineFile table = LineFile::openForReading(folder_.text("hex-bin.txt"));
+  LineFile table = LineFile::openForReading(folder_.text("hex-bin.txt")).value();
   EXPECT_TRUE(table.isOpen());
   table.close();
 }
@@ -108,7 +108,7 @@ TEST_F(ConversionRunTest, CancelStillLoadsAndSharesTheTable) {
   struct Watching : FakeDialogs {
     explicit Watching(Text table) : FakeDialogs(u""), table(std::move(table)) {}
     bool showNotice(TextView title, TextView text, NoticeKind kind) override {
-      tableShared = LineFile::openForReading(table).isOpen();
+      tableShared = LineFile::openForReading(table).ok();
       return FakeDialogs::showNotice(title, text, kind);
     }
     Text table;
@@ -118,7 +118,7 @@ TEST_F(ConversionRunTest, CancelStillLoadsAndSharesTheTable) {
   EXPECT_EQ(dialogs.notices, std::vector<Text>{u"canceled"});
   EXPECT_TRUE(dialogs.tableShared);
   // Released at the end.
-  LineFile table = LineFile::openForReading(folder_.text("hex-bin.txt"));
+  LineFile table = LineFile::openForReading(folder_.text("hex-bin.txt")).value();
   EXPECT_TRUE(table.isOpen());
   table.close();
 }

@@ -179,8 +179,8 @@ class TerminalDialogs : public Dialogs {
     std::string lines = noticeLines(text);
     if (lines.empty() || lines.back() != '\n') lines += '\n';
     // Straight to the descriptor: a stream would keep a failure to itself.
-    const int error = posix::writeAll(STDOUT_FILENO, lines.data(), lines.size());
-    if (error == 0) return true;
+    if (posix::writeAll(STDOUT_FILENO, lines.data(), lines.size())) return true;
+    const int error = errno;
     toTerminal("cannot write the notice to standard output: " + systemText(error) + "\n");
     return false;
   }

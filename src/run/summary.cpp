@@ -46,15 +46,15 @@ class Lines {
   Text text_;
 };
 
-// A file that failed to be read, or ran out of memory once opened: it is
-// the reading that failed.
-void cannotRead(Lines& lines, TextView file, FileProblem problem, bool readFailed,
-                bool openFailed) {
-  if (problem == FileProblem::none) return;
-  lines.cannot(readFailed                                               ? u"cannot read "
-               : problem == FileProblem::notEnoughMemory && !openFailed ? u"cannot read all of "
-                                                                        : u"cannot open ",
-               file, problem);
+// A file that could not be opened, or read, or all of whose contents could
+// not be kept.
+void cannotRead(Lines& lines, TextView file, const Result<void>& read) {
+  if (read) return;
+  const Failure& failure = read.failure();
+  lines.cannot(failure.step == Step::read   ? u"cannot read "
+               : failure.step == Step::keep ? u"cannot read all of "
+                                            : u"cannot open ",
+               file, failure.kind);
 }
 
 // A deviation in levels with one decimal, rounded up: a bound stays one.
@@ -69,7 +69,7 @@ Text levelsText(double levels) {
 }  // namespace
 
 Summary summarize(const Conversion& c) {
-  const bool created = c.written.written;
+  const bool created = c.written.ok();
   Lines lines;
   lines.add(kBanner);
   lines.add(shownName(c.names.baseName) + (created ? u".inc created " : u".inc not created "));
@@ -84,25 +84,26 @@ Summary summarize(const Conversion& c) {
   if (created && c.mapCount == 1 && c.declaredName != c.names.baseName) {
     lines.add(u"declared as " + c.declaredName);
   }
-  cannotRead(lines, c.chosenPath, c.gradientProblem, c.gradientReadFailed, c.gradientOpenFailed);
-  if (c.tableProblem == FileProblem::notFound && !c.tableSearched.empty()) {
+  cannotRead(lines, c.chosenPath, c.gradientRead);
+  if (!c.tableRead && c.tableRead.failure().kind == FileProblem::notFound &&
+      !c.tableSearched.empty()) {
     lines.add(u"cannot open hex-bin.txt: not found in " + shownName(c.tableSearched));
   } else {
-    cannotRead(lines, u"hex-bin.txt", c.tableProblem, c.tableReadFailed, c.tableOpenFailed);
+    cannotRead(lines, u"hex-bin.txt", c.tableRead);
   }
   if (c.writeAttempted && !created) {
-    lines.cannot(u"cannot write ", c.names.includePath, c.written.problem);
+    lines.cannot(u"cannot write ", c.names.includePath, c.written.failure().kind);
   }
-  if (c.gradientProblem == FileProblem::none && c.colorCount == 0) {
+  if (c.gradientRead && c.colorCount == 0) {
     lines.add(u"no color stops found in " + shownName(c.names.filePart) +
               (c.notJson.empty() ? Text() : u": " + c.notJson));
   }
   bool warned = !created;
-  if (created && c.written.codesNotFound > 0) {
-    lines.add(integerText(c.written.codesNotFound) +
+  if (created && c.written->codesNotFound > 0) {
+    lines.add(integerText(c.written->codesNotFound) +
               u" color codes not found in hex-bin.txt (first in stop " +
-              integerText(c.written.firstStopNotFound) + u": #" +
-              commentText(c.written.firstColorNotFound) + u")");
+              integerText(c.written->firstStopNotFound) + u": #" +
+              commentText(c.written->firstColorNotFound) + u")");
     warned = true;
   }
   if (created && c.positionCount != c.colorCount) {
@@ -110,16 +111,16 @@ Summary summarize(const Conversion& c) {
               u" colors; stops paired in file order");
     warned = true;
   }
-  if (created && c.written.opacitiesNotRead > 0) {
-    lines.add(integerText(c.written.opacitiesNotRead) +
+  if (created && c.written->opacitiesNotRead > 0) {
+    lines.add(integerText(c.written->opacitiesNotRead) +
               u" opacities not read as 0 to 1; written as opaque");
   }
-  if (created && c.written.fitted && (c.written.limited || c.written.entries < c.colorCount)) {
-    lines.add(integerText(c.colorCount) + u" stops fitted into " + integerText(c.written.entries) +
-              u" entries, within " + levelsText(c.written.deviation) + u" levels");
+  if (created && c.written->fitted && (c.written->limited || c.written->entries < c.colorCount)) {
+    lines.add(integerText(c.colorCount) + u" stops fitted into " + integerText(c.written->entries) +
+              u" entries, within " + levelsText(c.written->deviation) + u" levels");
   }
   if (created && (c.mapCount > 1 ? c.mostColorsInAMap : c.colorCount) > kPovRayColorLimit &&
-      !c.written.fitted && c.colorMode.entryLimit <= kPovRayColorLimit) {
+      !c.written->fitted && c.colorMode.entryLimit <= kPovRayColorLimit) {
     lines.add(u"POV-Ray accepts at most 256 colors per color_map");
     warned = true;
   }

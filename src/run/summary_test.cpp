@@ -18,10 +18,8 @@ Summary combined(const std::vector<Summary>& summaries, std::size_t shown) {
 
 // A conversion of /g/sun set.json as the stages could have left it.
 struct Given {
-  FileProblem table = FileProblem::none;
-  FileProblem gradient = FileProblem::none;
-  bool tableReadFailed = false;
-  bool gradientReadFailed = false;
+  Result<void> table = {};
+  Result<void> gradient = {};
   std::int64_t colors = 2;
   bool attempted = true;
   bool written = true;
@@ -37,8 +35,6 @@ struct Given {
     double deviation = 0.0;
     bool limited = false;
   } fit = {};
-  bool gradientOpenFailed = false;
-  bool tableOpenFailed = false;
   std::int64_t positions = -1;  // as many as colours
   std::int64_t firstStop = 3;   // of the codes not found
   const char16_t* firstColor = u"GG0000";
@@ -52,31 +48,28 @@ Conversion conversion(const Given& g) {
   c.chosenPath = u"/g/sun set.json";
   c.names = {u"/g/", u"sun set.json", u"sun set", u"/g/sun set.inc"};
   c.declaredName = g.declared;
-  c.tableProblem = g.table;
-  c.gradientProblem = g.gradient;
-  c.tableReadFailed = g.tableReadFailed;
-  c.gradientReadFailed = g.gradientReadFailed;
+  c.tableRead = g.table;
+  c.gradientRead = g.gradient;
   c.colorCount = g.colors;
   c.writeAttempted = g.attempted;
-  c.written.written = g.written;
-  c.written.problem = g.writeProblem;
-  c.written.codesNotFound = g.notFound;
+  colorMap::Outcome written;
+  written.codesNotFound = g.notFound;
   c.colorMode = g.mode;
-  c.written.opacitiesNotRead = g.opacitiesNotRead;
-  c.written.fitted = g.fit.fitted;
-  c.written.entries = g.fit.entries;
-  c.written.deviation = g.fit.deviation;
-  c.written.limited = g.fit.limited;
-  c.gradientOpenFailed = g.gradientOpenFailed;
-  c.tableOpenFailed = g.tableOpenFailed;
+  written.opacitiesNotRead = g.opacitiesNotRead;
+  written.fitted = g.fit.fitted;
+  written.entries = g.fit.entries;
+  written.deviation = g.fit.deviation;
+  written.limited = g.fit.limited;
+  if (g.notFound > 0) {
+    written.firstStopNotFound = g.firstStop;
+    written.firstColorNotFound = g.firstColor;
+  }
+  c.written = written;
+  if (!g.written) c.written = Failure{g.writeProblem, Step::write, c.names.includePath};
   c.positionCount = g.positions < 0 ? g.colors : g.positions;
   c.mapCount = g.maps;
   c.mostColorsInAMap = g.most;
   c.readAs = g.readAs;
-  if (g.notFound > 0) {
-    c.written.firstStopNotFound = g.firstStop;
-    c.written.firstColorNotFound = g.firstColor;
-  }
   return c;
 }
 
@@ -237,17 +230,20 @@ TEST(SummaryTest, LinesAndExitCodeForEachOutcome) {
         u"cannot write /g/sun set.inc: same file as the gradient"},
        1},
       {"gradient missing",
-       {.gradient = FileProblem::notFound, .colors = 0, .attempted = false, .written = false},
+       {.gradient = Failure{FileProblem::notFound},
+        .colors = 0,
+        .attempted = false,
+        .written = false},
        {u"sun set.inc not created ", u"0 colors in gradient",
         u"cannot open /g/sun set.json: not found"},
        1},
       {"gradient in use",
-       {.gradient = FileProblem::inUse, .colors = 0, .attempted = false, .written = false},
+       {.gradient = Failure{FileProblem::inUse}, .colors = 0, .attempted = false, .written = false},
        {u"sun set.inc not created ", u"0 colors in gradient",
         u"cannot open /g/sun set.json: in use by another program"},
        1},
       {"gradient cut short",
-       {.gradient = FileProblem::notEnoughMemory,
+       {.gradient = Failure{FileProblem::notEnoughMemory, Step::keep},
         .colors = 7,
         .attempted = false,
         .written = false},
@@ -257,8 +253,7 @@ TEST(SummaryTest, LinesAndExitCodeForEachOutcome) {
       // A read that failed: the stops so far are not the gradient, and no
       // "no color stops" line hides the reason.
       {"gradient read failed",
-       {.gradient = FileProblem::ioError,
-        .gradientReadFailed = true,
+       {.gradient = Failure{FileProblem::ioError, Step::read},
         .colors = 0,
         .attempted = false,
         .written = false},
@@ -266,52 +261,49 @@ TEST(SummaryTest, LinesAndExitCodeForEachOutcome) {
         u"cannot read /g/sun set.json: input/output error"},
        1},
       {"gradient read failed after stops",
-       {.gradient = FileProblem::other,
-        .gradientReadFailed = true,
+       {.gradient = Failure{FileProblem::other, Step::read},
         .colors = 40,
         .attempted = false,
         .written = false},
        {u"sun set.inc not created ", u"40 colors in gradient", u"cannot read /g/sun set.json"},
        1},
       {"table read failed",
-       {.table = FileProblem::ioError,
-        .tableReadFailed = true,
-        .attempted = false,
-        .written = false},
+       {.table = Failure{FileProblem::ioError, Step::read}, .attempted = false, .written = false},
        {u"sun set.inc not created ", u"2 colors in gradient",
         u"cannot read hex-bin.txt: input/output error"},
        1},
       // The "cannot" lines come first, then the missing stops.
       {"no table, no stops",
-       {.table = FileProblem::permissionDenied, .colors = 0, .attempted = false, .written = false},
+       {.table = Failure{FileProblem::permissionDenied},
+        .colors = 0,
+        .attempted = false,
+        .written = false},
        {u"sun set.inc not created ", u"0 colors in gradient",
         u"cannot open hex-bin.txt: permission denied", u"no color stops found in sun set.json"},
        1},
       {"no table",
-       {.table = FileProblem::notFound, .attempted = false, .written = false},
+       {.table = Failure{FileProblem::notFound}, .attempted = false, .written = false},
        {u"sun set.inc not created ", u"2 colors in gradient",
         u"cannot open hex-bin.txt: not found"},
        1},
       {"table cut short",
-       {.table = FileProblem::notEnoughMemory, .attempted = false, .written = false},
+       {.table = Failure{FileProblem::notEnoughMemory, Step::keep},
+        .attempted = false,
+        .written = false},
        {u"sun set.inc not created ", u"2 colors in gradient",
         u"cannot read all of hex-bin.txt: not enough memory"},
        1},
       // Memory that ran out in the open itself: nothing was read.
       {"gradient open out of memory",
-       {.gradient = FileProblem::notEnoughMemory,
+       {.gradient = Failure{FileProblem::notEnoughMemory},
         .colors = 0,
         .attempted = false,
-        .written = false,
-        .gradientOpenFailed = true},
+        .written = false},
        {u"sun set.inc not created ", u"0 colors in gradient",
         u"cannot open /g/sun set.json: not enough memory"},
        1},
       {"table open out of memory",
-       {.table = FileProblem::notEnoughMemory,
-        .attempted = false,
-        .written = false,
-        .tableOpenFailed = true},
+       {.table = Failure{FileProblem::notEnoughMemory}, .attempted = false, .written = false},
        {u"sun set.inc not created ", u"2 colors in gradient",
         u"cannot open hex-bin.txt: not enough memory"},
        1},
@@ -374,7 +366,10 @@ TEST(SummaryTest, WarningLinesAndFailuresAreWarnings) {
       {"write failed", {.written = false, .writeProblem = FileProblem::diskFull}, 1, true},
       {"no stops", {.colors = 0, .attempted = false, .written = false}, 1, true},
       {"gradient is the table",
-       {.gradient = FileProblem::isTheTable, .colors = 0, .attempted = false, .written = false},
+       {.gradient = Failure{FileProblem::isTheTable},
+        .colors = 0,
+        .attempted = false,
+        .written = false},
        1,
        true},
   };
@@ -439,8 +434,8 @@ TEST(SummaryTest, NamesLoseTheirControlCharacters) {
   const Text base = u"ok.inc created \nx\x1B[2J\u009B2J\u0085\u007F\U0001F305\u00E9";
   c.names = {folder, base + u".json", base, folder + base + u".inc"};
   c.chosenPath = folder + base + u".json";
-  c.gradientProblem = FileProblem::notFound;
-  c.tableProblem = FileProblem::notFound;
+  c.gradientRead = Failure{FileProblem::notFound};
+  c.tableRead = Failure{FileProblem::notFound};
   c.tableSearched = u"the working folder, /o\rpt";
   const Text shownBase = u"ok.inc created _x_[2J_2J__\U0001F305\u00E9";
   EXPECT_EQ(summarize(c).text,
@@ -451,10 +446,10 @@ TEST(SummaryTest, NamesLoseTheirControlCharacters) {
                 shownBase +
                 u".json: not found\r"
                 u"cannot open hex-bin.txt: not found in the working folder, /o_pt\r");
-  c.gradientProblem = FileProblem::none;
-  c.tableProblem = FileProblem::none;
+  c.gradientRead = {};
+  c.tableRead = {};
   c.writeAttempted = true;
-  c.written.problem = FileProblem::diskFull;
+  c.written = Failure{FileProblem::diskFull, Step::write};
   EXPECT_EQ(summarize(c).text, u"Tintgrove 0.2  orlavex 03.20.2026\r" + shownBase +
                                    u".inc not created \r"
                                    u"0 colors in gradient\r"
@@ -468,8 +463,8 @@ TEST(SummaryTest, NamesLoseTheirControlCharacters) {
 // When neither the gradient nor the table can be opened, the chosen file's
 // line comes first: it is what the user asked about.
 TEST(SummaryTest, TheGradientComesBeforeTheTable) {
-  const Summary summary = summarize(conversion({.table = FileProblem::notFound,
-                                                .gradient = FileProblem::inUse,
+  const Summary summary = summarize(conversion({.table = Failure{FileProblem::notFound},
+                                                .gradient = Failure{FileProblem::inUse},
                                                 .colors = 0,
                                                 .attempted = false,
                                                 .written = false}));

@@ -20,8 +20,9 @@ struct TableFolders {
 // hex-bin.txt, open for as long as this lives; other programs may read it
 // meanwhile.
 struct TableFile {
-  LineFile file;
-  HexCodeTable::Load load;
+  Result<LineFile> file;
+  HexCodeTable table;  // what load found: read in place, once
+  Result<void> load;
   Text searched;  // where it was looked for, when it was found nowhere
   // Taken once: no gradient or include of the run may be this file.
   platform::FileIdentity identity;

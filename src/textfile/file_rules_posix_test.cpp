@@ -34,9 +34,9 @@ TEST(PosixFileRulesTest, ANewFileGetsTheModeTheCreationMaskAllows) {
   const Case cases[] = {{022, 0644}, {002, 0664}, {077, 0600}, {0, 0666}};
   for (const Case& c : cases) {
     const mode_t saved = ::umask(c.mask);
-    LineFile out = LineFile::createForWriting(folder.text("new.inc"));
+    LineFile out = LineFile::createForWriting(folder.text("new.inc")).value();
     out.writeLine(u"x");
-    const bool closed = out.close();
+    const bool closed = out.close().ok();
     ::umask(saved);
     ASSERT_TRUE(closed);
     struct stat status {};
@@ -53,7 +53,7 @@ TEST(PosixFileRulesTest, AReplacedFileKeepsItsOwner) {
   ScratchFolder folder;
   test::writeBytes(folder.file("out.inc"), "old\r\n");
   ASSERT_EQ(::chown(folder.file("out.inc").c_str(), 65534, 65534), 0);
-  LineFile out = LineFile::createForWriting(folder.text("out.inc"));
+  LineFile out = LineFile::createForWriting(folder.text("out.inc")).value();
   out.writeLine(u"new");
   ASSERT_TRUE(out.close());
   struct stat status {};
@@ -83,7 +83,7 @@ TEST(PosixFileRulesTest, AReplacedFileKeepsItsWholeMode) {
        {mode_t{02664}, mode_t{04755}, mode_t{0640}, mode_t{0604}, mode_t{0666}, mode_t{0777}}) {
     test::writeBytes(folder.file("out.inc"), "old\r\n");
     ASSERT_EQ(::chmod(folder.file("out.inc").c_str(), mode), 0);
-    LineFile out = LineFile::createForWriting(folder.text("out.inc"));
+    LineFile out = LineFile::createForWriting(folder.text("out.inc")).value();
     out.writeLine(u"new");
     EXPECT_TRUE(out.close());
     struct stat status {};
@@ -103,20 +103,20 @@ TEST(PosixFileRulesTest, NoDescriptorOutlivesItsFile) {
   const int before = openDescriptors();
   ASSERT_GT(before, 0);
   {
-    LineFile replaced = LineFile::createForWriting(folder.text("old.inc"));
+    LineFile replaced = LineFile::createForWriting(folder.text("old.inc")).value();
     replaced.writeLine(u"new");
     EXPECT_TRUE(replaced.close());
-    LineFile abandoned = LineFile::createForWriting(folder.text("old.inc"));
+    LineFile abandoned = LineFile::createForWriting(folder.text("old.inc")).value();
     abandoned.writeLine(u"newer");
     abandoned.abandon();
-    LineFile fresh = LineFile::createForWriting(folder.text("fresh.inc"));
+    LineFile fresh = LineFile::createForWriting(folder.text("fresh.inc")).value();
     EXPECT_TRUE(fresh.close());
-    LineFile read = LineFile::openForReading(folder.text("in.txt"));
+    LineFile read = LineFile::openForReading(folder.text("in.txt")).value();
     EXPECT_EQ(read.readLine(), u"line");
     std::filesystem::create_directory(folder.file("folder.inc"));
-    LineFile refused = LineFile::createForWriting(folder.text("folder.inc"));
-    EXPECT_FALSE(refused.isOpen());
-    LineFile unclosed = LineFile::createForWriting(folder.text("other.inc"));
+    const Result<LineFile> refused = LineFile::createForWriting(folder.text("folder.inc"));
+    EXPECT_FALSE(refused.ok());
+    LineFile unclosed = LineFile::createForWriting(folder.text("other.inc")).value();
     unclosed.writeLine(u"lost");
   }
   EXPECT_EQ(openDescriptors(), before);
@@ -130,8 +130,9 @@ TEST(PosixFileRulesTest, NamesThatCannotBeAFileAreNotFound) {
   test::writeBytes(folder.file("g.json"), "x\r\n");
   const Text withNul = folder.text("g.json") + Text(1, u'\0') + u".inc";
   for (const Text& path : {folder.text("g.json/x.json"), withNul}) {
-    EXPECT_EQ(LineFile::openForReading(path).problem(), FileProblem::notFound) << test::shown(path);
-    EXPECT_EQ(LineFile::createForWriting(path).problem(), FileProblem::notFound)
+    EXPECT_EQ(test::problemOf(LineFile::openForReading(path)), FileProblem::notFound)
+        << test::shown(path);
+    EXPECT_EQ(test::problemOf(LineFile::createForWriting(path)), FileProblem::notFound)
         << test::shown(path);
   }
   EXPECT_EQ(test::readBytes(folder.file("g.json")), "x\r\n");
@@ -159,18 +160,18 @@ TEST(PosixFileRulesTest, AFailedWriteShowsBeforeTheClose) {
   struct rlimit limited = saved;
   limited.rlim_cur = 6000;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  LineFile out = LineFile::createForWriting(folder.text("out.inc"));
+  LineFile out = LineFile::createForWriting(folder.text("out.inc")).value();
   out.writeLine(Text(5000, u'x'));
   const bool beforeLimit = out.writesSucceeded();
   out.writeLine(Text(5000, u'x'));
   const bool pastLimit = out.writesSucceeded();
-  const bool closed = out.close();
+  const Result<void> closed = out.close();
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
   EXPECT_TRUE(beforeLimit);
   EXPECT_FALSE(pastLimit);
   EXPECT_FALSE(closed);
-  EXPECT_EQ(out.problem(), FileProblem::tooLarge);
+  EXPECT_EQ(test::problemOf(closed), FileProblem::tooLarge);
 }
 
 // The slow path of the encoder, taken once a text holds a character beyond

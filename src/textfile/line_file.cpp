@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "textfile/platform/code_page.h"
@@ -31,14 +32,13 @@ struct LineFile::Open {
   Mode mode = Mode::reading;
   std::unique_ptr<unsigned char[]> buffer;  // null: work unbuffered
   std::size_t bufferSize = 0;
-  std::size_t next = 0;    // reading: first unread byte
-  std::size_t filled = 0;  // reading: end of the unread bytes; writing: pending
-  bool writeFailed = false;
-  bool readFailed = false;
-  FileProblem problem = FileProblem::none;  // of the first failed read or write
-  std::string encoded;                      // reused from line to line
-  unsigned char single = 0;                 // unbuffered reading: the part readLineBytes shows
-  bool nulEnded = false;                    // reading: readLineBytes's last line ended by a NUL
+  std::size_t next = 0;            // reading: first unread byte
+  std::size_t filled = 0;          // reading: end of the unread bytes; writing: pending
+  Text path;                       // named by its failures
+  std::optional<Failure> failure;  // of the first failed read or write
+  std::string encoded;             // reused from line to line
+  unsigned char single = 0;        // unbuffered reading: the part readLineBytes shows
+  bool nulEnded = false;           // reading: readLineBytes's last line ended by a NUL
 
   bool reading() const { return mode == Mode::reading; }
 
@@ -54,15 +54,17 @@ struct LineFile::Open {
   }
 
   // Up to `size` bytes from the platform file; 0 at the end of the data and
-  // after a failed read, which is remembered: nothing more is read then, so
-  // every reading loop ends, and problem() tells why.
+  // after a failed read, which is kept: nothing more is read then, so every
+  // reading loop ends, and the failure is given where the reading ends.
   std::size_t readFromFile(unsigned char* into, std::size_t size) {
-    if (readFailed) return 0;
-    const std::size_t got = file.read(into, size, problem);
-    if (got != platform::File::kReadFailed) return got;
-    readFailed = true;
+    if (failure) return 0;
+    Result<std::size_t> got = file.read(into, size);
+    if (got) return *got;
+    fail(got.failure());
     return 0;
   }
+
+  void fail(const Failure& failed) { failure = Failure{failed.kind, failed.step, path}; }
 
   // False at the end of the data. A CR that ended the last data and an LF
   // that starts the new are one terminator: the LF is passed over here, the
@@ -95,9 +97,8 @@ struct LineFile::Open {
 
   void passOn(const unsigned char* bytes, std::size_t size) {
     // After a failure the rest would land out of order: nothing more goes.
-    if (size > 0 && !writeFailed && !file.write(bytes, size, problem)) {
-      writeFailed = true;
-    }
+    if (size == 0 || failure) return;
+    if (Result<void> written = file.write(bytes, size); !written) fail(written.failure());
   }
 
   void flushPending() {
@@ -122,30 +123,25 @@ struct LineFile::Open {
 
 LineFile::LineFile(std::unique_ptr<Open> open) : open_(std::move(open)) {}
 
-LineFile::LineFile(FileProblem problem)
-    : problem_(problem == FileProblem::none ? FileProblem::other : problem) {}
-
-LineFile::LineFile(LineFile&& other) noexcept
-    : open_(std::move(other.open_)), problem_(other.problem_), readFailed_(other.readFailed_) {}
+LineFile::LineFile(LineFile&& other) noexcept : open_(std::move(other.open_)) {}
 
 LineFile& LineFile::operator=(LineFile&& other) noexcept {
   if (this != &other) {
-    finish(false);
+    (void)finish(false);
     open_ = std::move(other.open_);
-    problem_ = other.problem_;
-    readFailed_ = other.readFailed_;
   }
   return *this;
 }
 
-LineFile::~LineFile() { finish(false); }
+LineFile::~LineFile() { (void)finish(false); }
 
-LineFile LineFile::open(TextView path, bool writing, std::size_t bufferSize) {
-  FileProblem problem = FileProblem::none;
-  platform::File file = writing ? platform::File::createForWriting(path, problem)
-                                : platform::File::openForReading(path, problem);
-  if (!file.isOpen()) return LineFile(problem);
+Result<LineFile> LineFile::open(TextView path, bool writing, std::size_t bufferSize) {
+  // Memory that runs out anywhere in an open, the system's part of it too,
+  // is that open's failure.
   try {
+    Result<platform::File> file =
+        writing ? platform::File::createForWriting(path) : platform::File::openForReading(path);
+    if (!file) return file.failure();
     auto open = std::make_unique<Open>();
     open->mode = writing ? Open::Mode::writing : Open::Mode::reading;
     if (bufferSize > 0) {
@@ -153,56 +149,55 @@ LineFile LineFile::open(TextView path, bool writing, std::size_t bufferSize) {
       open->buffer.reset(new (std::nothrow) unsigned char[bufferSize + kBehindData]());
       if (open->buffer) open->bufferSize = bufferSize;
     }
-    open->file = std::move(file);
+    open->path = Text(path);
+    open->file = std::move(*file);
     return LineFile(std::move(open));
   } catch (const std::bad_alloc&) {
-    // `file` goes unkept: a new version is discarded.
-    return LineFile(FileProblem::notEnoughMemory);
+    // The file goes unkept: a new version is discarded.
+    return Failure{FileProblem::notEnoughMemory, Step::open, {}};
   }
 }
 
-LineFile LineFile::openForReading(TextView path, std::size_t bufferSize) {
+Result<LineFile> LineFile::openForReading(TextView path, std::size_t bufferSize) {
   return open(path, false, bufferSize);
 }
 
-LineFile LineFile::createForWriting(TextView path, std::size_t bufferSize) {
+Result<LineFile> LineFile::createForWriting(TextView path, std::size_t bufferSize) {
   return open(path, true, bufferSize);
 }
 
 // Closes the file; one being written takes the old one's place only when
 // `keep` and every write went through.
-void LineFile::finish(bool keep) {
-  if (!open_) return;
+Result<void> LineFile::finish(bool keep) {
+  if (!open_) return Failure{};
   const std::unique_ptr<Open> open = std::move(open_);
-  if (open->reading()) {
-    problem_ = open->problem;
-    readFailed_ = open->readFailed;
+  if (keep && !open->reading()) open->flushPending();
+  if (!keep || open->reading() || open->failure) {
     open->file.discard();
-    return;
+    if (open->failure) return std::move(*open->failure);
+    return {};
   }
-  if (keep) open->flushPending();
-  if (!keep || open->writeFailed) {
-    problem_ = open->problem;
-    open->file.discard();
-    return;
-  }
-  FileProblem closing = FileProblem::none;
-  problem_ = open->file.commit(closing) ? FileProblem::none : closing;
+  Result<void> committed = open->file.commit();
+  if (!committed) open->fail(committed.failure());
+  if (open->failure) return std::move(*open->failure);
+  return {};
 }
 
-bool LineFile::readFailed() const { return open_ != nullptr ? open_->readFailed : readFailed_; }
+Result<void> LineFile::readingEnded() const {
+  if (open_ != nullptr && open_->failure) return *open_->failure;
+  return {};
+}
 
 platform::FileIdentity LineFile::identity() const {
   return open_ != nullptr ? open_->file.identity() : platform::FileIdentity();
 }
 
-FileProblem LineFile::problem() const {
-  return open_ != nullptr && open_->problem != FileProblem::none ? open_->problem : problem_;
-}
-
-bool LineFile::atEnd() {
+Result<bool> LineFile::atEnd() {
   if (!open_ || !open_->reading()) return true;
-  if (open_->takeByte() < 0) return true;
+  if (open_->takeByte() < 0) {
+    if (open_->failure) return *open_->failure;
+    return true;
+  }
   open_->putBack();
   return false;
 }
@@ -267,9 +262,11 @@ bool LineFile::readsThroughBuffer() const {
   return open_ != nullptr && open_->reading() && open_->buffer != nullptr;
 }
 
-void LineFile::readAllLinesInParts(LineSink& sink) {
+Result<void> LineFile::readAllLinesInParts(LineSink& sink) {
   ByteView part;
-  while (!atEnd()) {
+  for (;;) {
+    const Result<bool> end = atEnd();
+    if (!end.ok() || *end) break;
     if (readLineBytes(part)) {
       sink.takeLine(part);
       continue;
@@ -281,6 +278,7 @@ void LineFile::readAllLinesInParts(LineSink& sink) {
       sink.takePart(part, last);
     }
   }
+  return readingEnded();
 }
 
 bool LineFile::bufferedBytes(ByteView& bytes) {
@@ -325,14 +323,10 @@ void LineFile::tookLines(std::size_t size) {
   if (size != 0) open_->filled += size;
 }
 
-bool LineFile::writesSucceeded() const { return open_ != nullptr && !open_->writeFailed; }
+bool LineFile::writesSucceeded() const { return open_ != nullptr && !open_->failure; }
 
-bool LineFile::close() {
-  if (!open_) return false;
-  finish(true);
-  return problem_ == FileProblem::none;
-}
+Result<void> LineFile::close() { return finish(true); }
 
-void LineFile::abandon() { finish(false); }
+void LineFile::abandon() { (void)finish(false); }
 
 }  // namespace tintgrove

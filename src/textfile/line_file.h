@@ -8,7 +8,7 @@
 #include <memory>
 #include <span>
 
-#include "textfile/base/file_problem.h"
+#include "textfile/base/result.h"
 #include "textfile/line_ends.h"
 #include "textfile/line_sink.h"
 #include "textfile/platform/platform_file.h"
@@ -16,20 +16,22 @@
 
 namespace tintgrove {
 
-// One open file, or none when the open failed: then every operation treats
-// it as an empty file that swallows writes, and problem() tells why. A file
-// is closed when it goes out of scope; one being written is then abandoned,
-// so that only an explicit close() puts a new file in place.
+// One open file; an open that fails gives its failure instead. A file is
+// closed when it goes out of scope; one being written is then abandoned, so
+// that only an explicit close() puts a new file in place. A read or write
+// that fails ends the reading or the writing: nothing more is read or
+// written, and the failure (naming the file) comes back where that shows,
+// from atEnd(), readAllLineBytes() or close().
 class LineFile {
  public:
   static constexpr std::size_t fileBufferSize = 4096;
 
   // `bufferSize` 0 reads and writes byte by byte, as a file whose buffer
   // cannot be had does.
-  static LineFile openForReading(TextView path, std::size_t bufferSize = fileBufferSize);
+  static Result<LineFile> openForReading(TextView path, std::size_t bufferSize = fileBufferSize);
   // A new version of the file at `path`, which takes the old one's place
   // only when close() finds every write done.
-  static LineFile createForWriting(TextView path, std::size_t bufferSize = fileBufferSize);
+  static Result<LineFile> createForWriting(TextView path, std::size_t bufferSize = fileBufferSize);
 
   LineFile(LineFile&& other) noexcept;
   LineFile& operator=(LineFile&& other) noexcept;
@@ -37,18 +39,18 @@ class LineFile {
   LineFile& operator=(const LineFile&) = delete;
   ~LineFile();
 
+  // False once closed or moved from.
   bool isOpen() const { return open_ != nullptr; }
-  // Why the open failed, why a read or a write failed, or, once closed, why
-  // the close did.
-  FileProblem problem() const;
-  // True once a read has failed. The file then reads as ended there: its
-  // lines so far are not all there are.
-  bool readFailed() const;
-  // What the file opened for reading is; not known when the open failed.
+  // What the file opened for reading is.
   platform::FileIdentity identity() const;
 
-  // True when no byte is left; takes nothing from the file.
-  bool atEnd();
+  // True when no byte is left; takes nothing from the file. A failed read
+  // ends the data too: then the failure, here and at every later call (the
+  // lines so far are not all there are).
+  Result<bool> atEnd();
+  // For a reader that stops before the end, where atEnd() is not asked: the
+  // failure of the read that cut the last line short, if one did.
+  Result<void> readingEnded() const;
   // The next line without its terminator (LF, CR LF, lone CR or NUL).
   Text readLine();
   void readLine(Text& line);
@@ -64,8 +66,9 @@ class LineFile {
   // Every line left, as readLineBytes would give it, handed to `sink` from
   // one loop over each refill: a long file then costs no call per line
   // besides the sink's, and where the sink's class is final, not even that.
+  // The failure of a read that ended the lines early, if one did.
   template <std::derived_from<LineSink> Sink>
-  void readAllLineBytes(Sink& sink);
+  Result<void> readAllLineBytes(Sink& sink);
 
   // The text in the code page, then CR LF.
   void writeLine(TextView text);
@@ -83,8 +86,9 @@ class LineFile {
   // True while every write to the platform file has succeeded.
   bool writesSucceeded() const;
   // Passes pending bytes on and closes; a file being written then takes the
-  // old one's place. True when the file was open and everything succeeded.
-  bool close();
+  // old one's place. The first failure of the file otherwise (of a read, a
+  // write or the replacing), or of a file no longer open.
+  Result<void> close();
   // Closes a file being written without keeping anything of it: the old
   // file under that name stays as it was.
   void abandon();
@@ -95,29 +99,23 @@ class LineFile {
   // Whether the file is read through its buffer: when not (or not open),
   // readAllLineBytes takes the lines one part at a time instead.
   bool readsThroughBuffer() const;
-  void readAllLinesInParts(LineSink& sink);
+  Result<void> readAllLinesInParts(LineSink& sink);
   // The buffered bytes not read yet, after a refill when there are none, the
   // sentinel behind them; false at the end of the data.
   bool bufferedBytes(ByteView& bytes);
   // Reading goes on at `at` in the buffered bytes.
   void consumeUpTo(const unsigned char* at);
 
-  static LineFile open(TextView path, bool writing, std::size_t bufferSize);
+  static Result<LineFile> open(TextView path, bool writing, std::size_t bufferSize);
   explicit LineFile(std::unique_ptr<Open> open);
-  explicit LineFile(FileProblem problem);
-  void finish(bool keep);
+  Result<void> finish(bool keep);
 
   std::unique_ptr<Open> open_;
-  FileProblem problem_ = FileProblem::none;
-  bool readFailed_ = false;  // once closed
 };
 
 template <std::derived_from<LineSink> Sink>
-void LineFile::readAllLineBytes(Sink& sink) {
-  if (!readsThroughBuffer()) {
-    readAllLinesInParts(sink);
-    return;
-  }
+Result<void> LineFile::readAllLineBytes(Sink& sink) {
+  if (!readsThroughBuffer()) return readAllLinesInParts(sink);
   bool lineGoesOn = false;  // the last part handed over did not end its line
   ByteView bytes;
   while (bufferedBytes(bytes)) {
@@ -152,6 +150,7 @@ void LineFile::readAllLineBytes(Sink& sink) {
   }
   // The end of the data ends the line too.
   if (lineGoesOn) sink.takePart({}, true);
+  return readingEnded();
 }
 
 }  // namespace tintgrove

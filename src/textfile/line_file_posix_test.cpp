@@ -65,10 +65,10 @@ TEST(PosixLineFileTest, AFileLockedByAnotherProcessIsStillReadAndReplaced) {
   ScratchFolder folder;
   test::writeBytes(folder.file("table.txt"), "precious\r\n");
   LockingProcess other(folder.file("table.txt").string());
-  LineFile file = LineFile::openForReading(folder.text("table.txt"));
+  LineFile file = LineFile::openForReading(folder.text("table.txt")).value();
   ASSERT_TRUE(file.isOpen());
   EXPECT_EQ(file.readLine(), u"precious");
-  LineFile out = LineFile::createForWriting(folder.text("table.txt"));
+  LineFile out = LineFile::createForWriting(folder.text("table.txt")).value();
   out.writeLine(u"new");
   EXPECT_TRUE(out.close());
   EXPECT_EQ(test::readBytes(folder.file("table.txt")), "new\r\n");
@@ -78,21 +78,29 @@ TEST(PosixLineFileTest, AFileLockedByAnotherProcessIsStillReadAndReplaced) {
 // file says why. /proc/self/mem is a regular file whose reads at 0 fail.
 TEST(PosixLineFileTest, AFailedReadIsReportedNotTakenForTheEnd) {
   for (const std::size_t buffer : {LineFile::fileBufferSize, std::size_t{0}}) {
-    LineFile file = LineFile::openForReading(u"/proc/self/mem", buffer);
+    LineFile file = LineFile::openForReading(u"/proc/self/mem", buffer).value();
     ASSERT_TRUE(file.isOpen());
-    EXPECT_TRUE(file.atEnd());
-    EXPECT_TRUE(file.readFailed());
-    EXPECT_EQ(file.problem(), FileProblem::ioError);
-    EXPECT_FALSE(file.close());
-    EXPECT_TRUE(file.readFailed());
+    const Result<bool> end = file.atEnd();
+    ASSERT_FALSE(end.ok());
+    EXPECT_EQ(end.failure().kind, FileProblem::ioError);
+    EXPECT_EQ(end.failure().step, Step::read);
+    EXPECT_EQ(end.failure().file, u"/proc/self/mem");
+    // The lines stay ended there, with the same failure.
+    EXPECT_EQ(file.readLine(), u"");
+    EXPECT_EQ(test::problemOf(file.atEnd()), FileProblem::ioError);
+    const Result<void> closed = file.close();
+    ASSERT_FALSE(closed.ok());
+    EXPECT_EQ(closed.failure().kind, FileProblem::ioError);
+    EXPECT_EQ(closed.failure().step, Step::read);
   }
   ScratchFolder folder;
   test::writeBytes(folder.file("fine.txt"), "a\r\n");
-  LineFile fine = LineFile::openForReading(folder.text("fine.txt"));
+  LineFile fine = LineFile::openForReading(folder.text("fine.txt")).value();
   EXPECT_EQ(fine.readLine(), u"a");
-  EXPECT_TRUE(fine.atEnd());
-  EXPECT_FALSE(fine.readFailed());
-  EXPECT_EQ(fine.problem(), FileProblem::none);
+  const Result<bool> end = fine.atEnd();
+  ASSERT_TRUE(end.ok());
+  EXPECT_TRUE(*end);
+  EXPECT_TRUE(fine.close());
 }
 
 TEST(PosixLineFileTest, OnlyRegularFilesAreRead) {
@@ -100,9 +108,9 @@ TEST(PosixLineFileTest, OnlyRegularFilesAreRead) {
   ASSERT_EQ(::mkfifo(folder.file("fifo").c_str(), 0600), 0);
   for (const Text& path :
        {folder.text(""), folder.text("fifo"), Text(u"/dev/zero"), Text(u"/dev/null")}) {
-    EXPECT_FALSE(LineFile::openForReading(path).isOpen()) << test::shown(path);
+    EXPECT_FALSE(LineFile::openForReading(path).ok()) << test::shown(path);
   }
-  EXPECT_FALSE(LineFile::createForWriting(folder.text("fifo")).isOpen());
+  EXPECT_FALSE(LineFile::createForWriting(folder.text("fifo")).ok());
 }
 
 // Past a file size limit: the write fails with its reason, and neither the
@@ -117,11 +125,14 @@ TEST(PosixLineFileTest, AFailedWriteLeavesTheOldFileAsItWas) {
   limited.rlim_cur = 6000;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
   for (const std::size_t length : {std::size_t{5000}, std::size_t{3000}}) {
-    LineFile out = LineFile::createForWriting(folder.text("out.inc"));
+    LineFile out = LineFile::createForWriting(folder.text("out.inc")).value();
     ASSERT_TRUE(out.isOpen());
     for (int i = 0; i < 3; ++i) out.writeLine(Text(length, u'x'));
-    EXPECT_FALSE(out.close()) << length;
-    EXPECT_EQ(out.problem(), FileProblem::tooLarge) << length;
+    const Result<void> closed = out.close();
+    EXPECT_EQ(test::problemOf(closed), FileProblem::tooLarge) << length;
+    ASSERT_FALSE(closed.ok());
+    EXPECT_EQ(closed.failure().step, Step::write);
+    EXPECT_EQ(closed.failure().file, folder.text("out.inc"));
   }
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
@@ -148,18 +159,18 @@ TEST(PosixLineFileTest, WhatCannotBeWrittenSaysWhy) {
       {Text(u""), FileProblem::notFound},
   };
   for (const Case& c : cases) {
-    LineFile file = LineFile::createForWriting(c.path);
-    EXPECT_FALSE(file.isOpen()) << test::shown(c.path);
-    EXPECT_EQ(file.problem(), c.problem) << test::shown(c.path);
+    const Result<LineFile> file = LineFile::createForWriting(c.path);
+    EXPECT_FALSE(file.ok()) << test::shown(c.path);
+    EXPECT_EQ(test::problemOf(file), c.problem) << test::shown(c.path);
   }
   EXPECT_TRUE(std::filesystem::is_fifo(folder.file("fifo.inc")));
   EXPECT_TRUE(std::filesystem::is_symlink(folder.file("full.inc")));
   EXPECT_TRUE(std::filesystem::is_empty(folder.file("folder.inc")));
 
-  LineFile missing = LineFile::openForReading(folder.text("missing.json"));
-  EXPECT_EQ(missing.problem(), FileProblem::notFound);
-  LineFile directory = LineFile::openForReading(folder.text("folder.inc"));
-  EXPECT_EQ(directory.problem(), FileProblem::notRegular);
+  EXPECT_EQ(test::problemOf(LineFile::openForReading(folder.text("missing.json"))),
+            FileProblem::notFound);
+  EXPECT_EQ(test::problemOf(LineFile::openForReading(folder.text("folder.inc"))),
+            FileProblem::notRegular);
 }
 
 // The new file takes the old one's place only at the close: until then, and
@@ -169,7 +180,7 @@ TEST(PosixLineFileTest, ReplacesOnlyWhenComplete) {
   test::writeBytes(folder.file("out.inc"), "old\r\n");
   ASSERT_EQ(::chmod(folder.file("out.inc").c_str(), 0640), 0);
   {
-    LineFile out = LineFile::createForWriting(folder.text("out.inc"));
+    LineFile out = LineFile::createForWriting(folder.text("out.inc")).value();
     out.writeLine(Text(5000, u'n'));
     EXPECT_EQ(test::readBytes(folder.file("out.inc")), "old\r\n");
     out.abandon();
@@ -177,7 +188,7 @@ TEST(PosixLineFileTest, ReplacesOnlyWhenComplete) {
   EXPECT_EQ(test::readBytes(folder.file("out.inc")), "old\r\n");
   EXPECT_EQ(test::fileNames(folder.path()), (std::vector<std::string>{"out.inc"}));
 
-  LineFile out = LineFile::createForWriting(folder.text("out.inc"));
+  LineFile out = LineFile::createForWriting(folder.text("out.inc")).value();
   out.writeLine(u"new");
   EXPECT_TRUE(out.close());
   EXPECT_EQ(test::readBytes(folder.file("out.inc")), "new\r\n");
@@ -197,7 +208,7 @@ TEST(PosixLineFileTest, ALinkIsReplacedNotWrittenThrough) {
   ::symlink("real/target.inc", folder.file("link.inc").c_str());
   ::symlink("real/missing.inc", folder.file("dangling.inc").c_str());
   for (const char* name : {"link.inc", "dangling.inc"}) {
-    LineFile out = LineFile::createForWriting(folder.text(name));
+    LineFile out = LineFile::createForWriting(folder.text(name)).value();
     out.writeLine(u"new");
     EXPECT_TRUE(out.close()) << name;
     EXPECT_FALSE(std::filesystem::is_symlink(folder.file(name))) << name;
@@ -214,7 +225,7 @@ TEST(PosixLineFileTest, AHardLinkKeepsTheOldContentUnderItsOtherName) {
   ScratchFolder folder;
   test::writeBytes(folder.file("out.inc"), "old\r\n");
   ASSERT_EQ(::link(folder.file("out.inc").c_str(), folder.file("other.inc").c_str()), 0);
-  LineFile out = LineFile::createForWriting(folder.text("out.inc"));
+  LineFile out = LineFile::createForWriting(folder.text("out.inc")).value();
   out.writeLine(u"new");
   EXPECT_TRUE(out.close());
   EXPECT_EQ(test::readBytes(folder.file("out.inc")), "new\r\n");
@@ -238,14 +249,15 @@ TEST(PosixLineFileTest, AReadOnlyFolderIsWrittenInPlace) {
   const pid_t child = ::fork();
   if (child == 0) {
     if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-    LineFile out = LineFile::createForWriting(folder.text("locked/out.inc"));
+    LineFile out = LineFile::createForWriting(folder.text("locked/out.inc")).value();
     out.writeLine(u"new");
-    const bool kept = out.close();
-    LineFile fresh = LineFile::createForWriting(folder.text("locked/fresh.inc"));
-    const bool refused = !fresh.isOpen() && fresh.problem() == FileProblem::permissionDenied;
-    LineFile readOnly = LineFile::createForWriting(folder.text("open/kept.inc"));
+    const bool kept = out.close().ok();
+    const bool refused =
+        test::problemOf(LineFile::createForWriting(folder.text("locked/fresh.inc"))) ==
+        FileProblem::permissionDenied;
     const bool readOnlyRefused =
-        !readOnly.isOpen() && readOnly.problem() == FileProblem::permissionDenied;
+        test::problemOf(LineFile::createForWriting(folder.text("open/kept.inc"))) ==
+        FileProblem::permissionDenied;
     ::_exit(kept && refused && readOnlyRefused ? 0 : 1);
   }
   int status = 0;
@@ -274,9 +286,9 @@ TEST(PosixLineFileTest, AnotherUsersWritableFileIsNotReplaced) {
   const pid_t child = ::fork();
   if (child == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-    LineFile theirs = LineFile::createForWriting(folder.text("theirs.inc"));
-    const bool refused = !theirs.isOpen() && theirs.problem() == FileProblem::permissionDenied;
-    LineFile own = LineFile::createForWriting(folder.text("own.inc"));
+    const bool refused = test::problemOf(LineFile::createForWriting(folder.text("theirs.inc"))) ==
+                         FileProblem::permissionDenied;
+    LineFile own = LineFile::createForWriting(folder.text("own.inc")).value();
     own.writeLine(u"new");
     ::_exit(refused && own.close() ? 0 : 1);
   }
@@ -307,13 +319,13 @@ TEST(PosixLineFileTest, FileNamesThatAreNotUtf8SurviveTheTrip) {
   test::writeBytes(raw, "line\r\n");
   const Text path = utf8ToText(raw);
   EXPECT_EQ(textToUtf8(path), raw);
-  LineFile in = LineFile::openForReading(path);
+  LineFile in = LineFile::openForReading(path).value();
   ASSERT_TRUE(in.isOpen());
   EXPECT_EQ(in.readLine(), u"line");
   in.close();
 
   const Text copy = path + u".inc";
-  LineFile out = LineFile::createForWriting(copy);
+  LineFile out = LineFile::createForWriting(copy).value();
   out.writeLine(u"x");
   out.close();
   EXPECT_EQ(test::readBytes(raw + ".inc"), "x\r\n");
@@ -361,11 +373,11 @@ TEST(PosixLineFileTest, DescriptorsAreCloseOnExec) {
     return open;
   };
   const std::vector<int> before = openBefore();
-  FileProblem problem = FileProblem::none;
-  platform::File in = platform::File::openForReading(folder.text("in.txt"), problem);
-  platform::File fresh = platform::File::createForWriting(folder.text("out.txt"), problem);
-  platform::File replacing = platform::File::createForWriting(folder.text("old.txt"), problem);
-  ASSERT_TRUE(in.isOpen() && fresh.isOpen() && replacing.isOpen());
+  const Result<platform::File> in = platform::File::openForReading(folder.text("in.txt"));
+  const Result<platform::File> fresh = platform::File::createForWriting(folder.text("out.txt"));
+  const Result<platform::File> replacing = platform::File::createForWriting(folder.text("old.txt"));
+  ASSERT_TRUE(in && fresh && replacing);
+  ASSERT_TRUE(in->isOpen() && fresh->isOpen() && replacing->isOpen());
   int added = 0;
   for (const int fd : openBefore()) {
     if (std::find(before.begin(), before.end(), fd) != before.end()) continue;

@@ -18,7 +18,7 @@ using test::ScratchFolder;
 
 std::vector<Text> readAllLines(LineFile& file) {
   std::vector<Text> lines;
-  while (!file.atEnd()) lines.push_back(file.readLine());
+  while (!file.atEnd().value()) lines.push_back(file.readLine());
   return lines;
 }
 
@@ -31,10 +31,10 @@ static_assert(std::is_nothrow_move_constructible_v<LineFile>);
 class BufferSize : public ::testing::TestWithParam<std::size_t> {
  protected:
   LineFile open(const char* name) {
-    return LineFile::openForReading(folder_.text(name), GetParam());
+    return LineFile::openForReading(folder_.text(name), GetParam()).value();
   }
   LineFile create(const char* name) {
-    return LineFile::createForWriting(folder_.text(name), GetParam());
+    return LineFile::createForWriting(folder_.text(name), GetParam()).value();
   }
   ScratchFolder folder_;
 };
@@ -118,7 +118,7 @@ TEST_P(BufferSize, LineBytesAreTheFileBytes) {
     LineFile file = open("in.txt");
     std::vector<std::string> lines;
     ByteView part;
-    while (!file.atEnd()) {
+    while (!file.atEnd().value()) {
       std::string line;
       bool last = false;
       while (!last) {
@@ -134,7 +134,7 @@ TEST_P(BufferSize, LineBytesAreTheFileBytes) {
     Gather all;
     again.readAllLineBytes(all);
     EXPECT_EQ(all.lines, c.lines) << "all at once: " << c.bytes.substr(0, 40);
-    EXPECT_TRUE(again.atEnd());
+    EXPECT_TRUE(again.atEnd().value());
   }
 }
 
@@ -232,7 +232,7 @@ TEST(LineFileTest, CrLfSplitAcrossTwoRefillsIsOneTerminator) {
   // The CR is the last byte of the first 4096, the LF the first of the next.
   const std::string first(LineFile::fileBufferSize - 1, 'a');
   test::writeBytes(folder.file("in.txt"), first + "\r\nB");
-  LineFile file = LineFile::openForReading(folder.text("in.txt"));
+  LineFile file = LineFile::openForReading(folder.text("in.txt")).value();
   EXPECT_EQ(readAllLines(file), (std::vector<Text>{Text(first.size(), u'a'), u"B"}));
   file.close();
 }
@@ -240,7 +240,7 @@ TEST(LineFileTest, CrLfSplitAcrossTwoRefillsIsOneTerminator) {
 TEST(LineFileTest, PendingBytesWaitUntil4096WouldBeReached) {
   ScratchFolder folder;
   const auto out = folder.file("out.txt");
-  LineFile file = LineFile::createForWriting(test::pathText(out));
+  LineFile file = LineFile::createForWriting(test::pathText(out)).value();
   // Until the close, the bytes go to the one new file in the folder.
   const auto written = [&] { return test::sizeBeingWritten(out); };
   file.writeLine(Text(4093, u'a'));  // 4093 + CR LF: 4095 pending
@@ -262,7 +262,7 @@ TEST(LineFileTest, RoomForLinesInPlaceEndsBelow4096Pending) {
   const auto out = folder.file("out.txt");
   const auto written = [&] { return test::sizeBeingWritten(out); };
   for (const std::size_t pending : {2u, 3u, 2000u, 4091u, 4093u, 4095u}) {
-    LineFile file = LineFile::createForWriting(test::pathText(out));
+    LineFile file = LineFile::createForWriting(test::pathText(out)).value();
     const std::string first(pending - 2, 'a');
     file.writeLineBytes(
         ByteView(reinterpret_cast<const unsigned char*>(first.data()), first.size()));
@@ -285,14 +285,14 @@ TEST(LineFileTest, RoomForLinesInPlaceEndsBelow4096Pending) {
   }
   // Nor is there room in a file that is read, or that has no buffer.
   test::writeBytes(out, "x");
-  EXPECT_TRUE(LineFile::openForReading(test::pathText(out)).lineRoom().empty());
-  EXPECT_TRUE(LineFile::createForWriting(test::pathText(out), 0).lineRoom().empty());
+  EXPECT_TRUE(LineFile::openForReading(test::pathText(out)).value().lineRoom().empty());
+  EXPECT_TRUE(LineFile::createForWriting(test::pathText(out), 0).value().lineRoom().empty());
 }
 
 TEST(LineFileTest, CreatingEmptiesAnExistingFile) {
   ScratchFolder folder;
   test::writeBytes(folder.file("out.txt"), "old content");
-  LineFile file = LineFile::createForWriting(folder.text("out.txt"));
+  LineFile file = LineFile::createForWriting(folder.text("out.txt")).value();
   ASSERT_TRUE(file.isOpen());
   EXPECT_TRUE(file.close());
   EXPECT_EQ(test::readBytes(folder.file("out.txt")), "");
@@ -304,7 +304,7 @@ TEST(LineFileTest, AFileWrittenButNotClosedLeavesTheOldOne) {
   ScratchFolder folder;
   test::writeBytes(folder.file("out.txt"), "old\r\n");
   {
-    LineFile file = LineFile::createForWriting(folder.text("out.txt"));
+    LineFile file = LineFile::createForWriting(folder.text("out.txt")).value();
     file.writeLine(u"new");
     LineFile moved = std::move(file);
     EXPECT_FALSE(file.isOpen());
@@ -313,11 +313,11 @@ TEST(LineFileTest, AFileWrittenButNotClosedLeavesTheOldOne) {
   EXPECT_EQ(test::readBytes(folder.file("out.txt")), "old\r\n");
   EXPECT_EQ(test::fileNames(folder.path()), std::vector<std::string>{"out.txt"});
   {
-    LineFile reader = LineFile::openForReading(folder.text("out.txt"));
+    LineFile reader = LineFile::openForReading(folder.text("out.txt")).value();
     ASSERT_TRUE(reader.isOpen());
   }
   // The reader went out of scope: the file is free again.
-  LineFile again = LineFile::openForReading(folder.text("out.txt"));
+  LineFile again = LineFile::openForReading(folder.text("out.txt")).value();
   EXPECT_TRUE(again.isOpen());
 }
 
@@ -329,7 +329,7 @@ TEST_P(BufferSize, LinesComeInPartsOfOneRefillAtMost) {
   LineFile file = open("in.txt");
   std::vector<Text> lines;
   Text part;
-  while (!file.atEnd()) {
+  while (!file.atEnd().value()) {
     Text line;
     bool last = false;
     while (!last) {
@@ -347,36 +347,53 @@ TEST_P(BufferSize, LinesComeInPartsOfOneRefillAtMost) {
 TEST(LineFileTest, ReadersShareAFile) {
   ScratchFolder folder;
   test::writeBytes(folder.file("table.txt"), "precious\r\n");
-  LineFile held = LineFile::openForReading(folder.text("table.txt"));
+  LineFile held = LineFile::openForReading(folder.text("table.txt")).value();
   ASSERT_TRUE(held.isOpen());
-  LineFile second = LineFile::openForReading(folder.text("table.txt"));
+  LineFile second = LineFile::openForReading(folder.text("table.txt")).value();
   ASSERT_TRUE(second.isOpen());
   EXPECT_EQ(second.readLine(), u"precious");
   EXPECT_EQ(held.readLine(), u"precious");
   held.close();
   second.close();
 
-  LineFile writing = LineFile::createForWriting(folder.text("out.txt"));
+  LineFile writing = LineFile::createForWriting(folder.text("out.txt")).value();
   writing.writeLine(u"new");
-  EXPECT_EQ(LineFile::openForReading(folder.text("out.txt")).problem(), FileProblem::notFound);
+  const Result<LineFile> notYet = LineFile::openForReading(folder.text("out.txt"));
+  ASSERT_FALSE(notYet.ok());
+  EXPECT_EQ(notYet.failure().kind, FileProblem::notFound);
   EXPECT_TRUE(writing.close());
   EXPECT_EQ(test::readBytes(folder.file("out.txt")), "new\r\n");
 }
 
+// An open that fails gives no file but its failure, naming the file; a file
+// no longer open (closed, moved from) reads as empty and swallows writes.
 TEST(LineFileTest, NoFileReadsAsEmptyAndSwallowsWrites) {
   ScratchFolder folder;
-  LineFile missing = LineFile::openForReading(folder.text("missing.txt"));
-  EXPECT_FALSE(missing.isOpen());
-  EXPECT_TRUE(missing.atEnd());
-  EXPECT_EQ(missing.readLine(), u"");
-  missing.writeLine(u"lost");
-  EXPECT_FALSE(missing.close());
+  const Result<LineFile> missing = LineFile::openForReading(folder.text("missing.txt"));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.failure().kind, FileProblem::notFound);
+  EXPECT_EQ(missing.failure().step, Step::open);
+  EXPECT_EQ(missing.failure().file, folder.text("missing.txt"));
+  const Result<LineFile> uncreatable =
+      LineFile::createForWriting(folder.text("no-such-folder/out.txt"));
+  ASSERT_FALSE(uncreatable.ok());
+  EXPECT_EQ(uncreatable.failure().kind, FileProblem::notFound);
+  EXPECT_EQ(uncreatable.failure().file, folder.text("no-such-folder/out.txt"));
 
-  LineFile uncreatable = LineFile::createForWriting(folder.text("no-such-folder/out.txt"));
-  EXPECT_FALSE(uncreatable.isOpen());
-  uncreatable.writeLine(u"lost");
-  EXPECT_FALSE(uncreatable.writesSucceeded());
-  EXPECT_FALSE(uncreatable.close());
+  test::writeBytes(folder.file("in.txt"), "a\r\n");
+  LineFile closed = LineFile::openForReading(folder.text("in.txt")).value();
+  EXPECT_TRUE(closed.close());
+  EXPECT_FALSE(closed.isOpen());
+  EXPECT_TRUE(closed.atEnd().value());
+  EXPECT_EQ(closed.readLine(), u"");
+  EXPECT_FALSE(closed.close());
+
+  LineFile writing = LineFile::createForWriting(folder.text("out.txt")).value();
+  const LineFile moved = std::move(writing);
+  EXPECT_FALSE(writing.isOpen());
+  writing.writeLine(u"lost");
+  EXPECT_FALSE(writing.writesSucceeded());
+  EXPECT_FALSE(writing.close());
 }
 
 TEST(LineFileTest, EveryByteSurvivesTheCodePage) {
@@ -386,13 +403,13 @@ TEST(LineFileTest, EveryByteSurvivesTheCodePage) {
     if (b != 10 && b != 13) all.push_back(static_cast<char>(b));
   }
   test::writeBytes(folder.file("in.txt"), all);
-  LineFile in = LineFile::openForReading(folder.text("in.txt"));
+  LineFile in = LineFile::openForReading(folder.text("in.txt")).value();
   const Text line = in.readLine();
   in.close();
   EXPECT_EQ(line.size(), all.size());
   EXPECT_EQ(line[0x80 - 3], u'\u20AC');  // euro sign
   EXPECT_EQ(line[0xE9 - 3], u'\u00E9');
-  LineFile out = LineFile::createForWriting(folder.text("out.txt"));
+  LineFile out = LineFile::createForWriting(folder.text("out.txt")).value();
   out.writeLine(line);
   out.close();
   EXPECT_EQ(test::readBytes(folder.file("out.txt")), all + "\r\n");
@@ -400,7 +417,7 @@ TEST(LineFileTest, EveryByteSurvivesTheCodePage) {
 
 TEST(LineFileTest, CharactersOutsideTheCodePageBecomeQuestionMarks) {
   ScratchFolder folder;
-  LineFile out = LineFile::createForWriting(folder.text("out.txt"));
+  LineFile out = LineFile::createForWriting(folder.text("out.txt")).value();
   out.writeLine(u"a\u4E2Db");
   out.close();
   EXPECT_EQ(test::readBytes(folder.file("out.txt")), "a?b\r\n");

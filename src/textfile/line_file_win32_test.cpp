@@ -48,21 +48,22 @@ TEST(Win32LineFileTest, ReadersShareWritersStayOut) {
   {
     OtherHandle reader(table, GENERIC_READ);
     ASSERT_TRUE(reader.isOpen());
-    LineFile file = LineFile::openForReading(test::pathText(table));
+    LineFile file = LineFile::openForReading(test::pathText(table)).value();
     ASSERT_TRUE(file.isOpen());
     EXPECT_EQ(file.readLine(), u"precious");
   }
   {
     OtherHandle writer(table, GENERIC_WRITE);
     ASSERT_TRUE(writer.isOpen());
-    EXPECT_EQ(LineFile::openForReading(test::pathText(table)).problem(), FileProblem::inUse);
-    EXPECT_EQ(LineFile::createForWriting(test::pathText(table)).problem(), FileProblem::inUse);
+    EXPECT_EQ(test::problemOf(LineFile::openForReading(test::pathText(table))), FileProblem::inUse);
+    EXPECT_EQ(test::problemOf(LineFile::createForWriting(test::pathText(table))),
+              FileProblem::inUse);
   }
   EXPECT_EQ(test::readBytes(table), "precious\r\n");
 
   // And the other way round: while the table is read here, others may read
   // it too, but nobody may write it.
-  LineFile held = LineFile::openForReading(test::pathText(table));
+  LineFile held = LineFile::openForReading(test::pathText(table)).value();
   ASSERT_TRUE(held.isOpen());
   EXPECT_TRUE(OtherHandle(table, GENERIC_READ).isOpen());
   EXPECT_FALSE(OtherHandle(table, GENERIC_WRITE).isOpen());
@@ -78,7 +79,7 @@ TEST(Win32LineFileTest, AHiddenFileIsEmptiedByTheRetryAndStaysHidden) {
   const auto out = folder.file("sunset.inc");
   test::writeBytes(out, "old content that is longer\r\n");
   ASSERT_TRUE(::SetFileAttributesW(out.c_str(), FILE_ATTRIBUTE_HIDDEN));
-  LineFile file = LineFile::createForWriting(test::pathText(out));
+  LineFile file = LineFile::createForWriting(test::pathText(out)).value();
   ASSERT_TRUE(file.isOpen());
   file.writeLine(u"new");
   EXPECT_TRUE(file.close());
@@ -96,9 +97,9 @@ TEST(Win32LineFileTest, AReadOnlyFileIsNeitherReplacedNorEmptied) {
     ::SetFileAttributesW(out.c_str(), FILE_ATTRIBUTE_NORMAL);
     GTEST_SKIP() << "the read-only attribute is not enforced here";
   }
-  EXPECT_FALSE(LineFile::createForWriting(test::pathText(out)).isOpen());
+  EXPECT_FALSE(LineFile::createForWriting(test::pathText(out)).ok());
   EXPECT_EQ(test::readBytes(out), "kept\r\n");
-  LineFile in = LineFile::openForReading(test::pathText(out));
+  LineFile in = LineFile::openForReading(test::pathText(out)).value();
   EXPECT_EQ(in.readLine(), u"kept");
   in.close();
   ::SetFileAttributesW(out.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -112,9 +113,9 @@ TEST(Win32LineFileTest, OnlyDiskFilesAreRead) {
   ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
   const Text pipePath(pipeName, pipeName + std::wcslen(pipeName));
   for (const Text& path : {folder.text(""), Text(u"NUL"), pipePath}) {
-    EXPECT_FALSE(LineFile::openForReading(path).isOpen()) << test::shown(path);
+    EXPECT_FALSE(LineFile::openForReading(path).ok()) << test::shown(path);
   }
-  EXPECT_EQ(LineFile::createForWriting(pipePath).problem(), FileProblem::notRegular);
+  EXPECT_EQ(test::problemOf(LineFile::createForWriting(pipePath)), FileProblem::notRegular);
   ::CloseHandle(pipe);
 }
 
@@ -123,14 +124,14 @@ TEST(Win32LineFileTest, DeviceNamesAreNotWritten) {
   ScratchFolder folder;
   for (const char* name :
        {"NUL", "nul.inc", "aux.inc", "Con.inc", "COM1.inc", "lpt9.inc", "prn .inc", "conin$.inc"}) {
-    const LineFile file = LineFile::createForWriting(folder.text(name));
-    EXPECT_FALSE(file.isOpen()) << name;
-    EXPECT_EQ(file.problem(), FileProblem::notRegular) << name;
+    const Result<LineFile> file = LineFile::createForWriting(folder.text(name));
+    EXPECT_FALSE(file.ok()) << name;
+    EXPECT_EQ(test::problemOf(file), FileProblem::notRegular) << name;
   }
   EXPECT_TRUE(test::fileNames(folder.path()).empty());
   // Names that only begin like a device are ordinary files.
   for (const char* name : {"auxiliary.inc", "com10.inc", "nul_map.inc"}) {
-    LineFile file = LineFile::createForWriting(folder.text(name));
+    LineFile file = LineFile::createForWriting(folder.text(name)).value();
     file.writeLine(u"x");
     EXPECT_TRUE(file.close()) << name;
   }
@@ -141,7 +142,7 @@ TEST(Win32LineFileTest, ReplacesOnlyWhenComplete) {
   ScratchFolder folder;
   const auto out = folder.file("sunset.inc");
   test::writeBytes(out, "old\r\n");
-  LineFile file = LineFile::createForWriting(test::pathText(out));
+  LineFile file = LineFile::createForWriting(test::pathText(out)).value();
   ASSERT_TRUE(file.isOpen());
   file.writeLine(Text(5000, u'n'));
   EXPECT_EQ(test::readBytes(out), "old\r\n");
@@ -157,12 +158,12 @@ TEST(Win32LineFileTest, ReplacingLeavesNothingBehind) {
   const auto out = folder.file("sunset.inc");
   test::writeBytes(out, "old\r\n");
   for (const char* content : {"first", "second"}) {
-    LineFile file = LineFile::createForWriting(test::pathText(out));
+    LineFile file = LineFile::createForWriting(test::pathText(out)).value();
     file.writeLine(Text(content, content + std::strlen(content)));
     EXPECT_TRUE(file.close());
     EXPECT_EQ(test::readBytes(out), std::string(content) + "\r\n");
   }
-  LineFile fresh = LineFile::createForWriting(folder.text("fresh.inc"));
+  LineFile fresh = LineFile::createForWriting(folder.text("fresh.inc")).value();
   fresh.writeLine(u"x");
   EXPECT_TRUE(fresh.close());
   EXPECT_EQ(test::fileNames(folder.path()), (std::vector<std::string>{"fresh.inc", "sunset.inc"}));
@@ -177,7 +178,7 @@ TEST(Win32LineFileTest, SameFileSeesThroughHardLinks) {
   EXPECT_TRUE(platform::sameFile(folder.text("hard.inc"), folder.text("g.json")));
   EXPECT_FALSE(platform::sameFile(folder.text("other.json"), folder.text("g.json")));
   // A file held unshared can still be told apart.
-  LineFile held = LineFile::openForReading(folder.text("g.json"));
+  LineFile held = LineFile::openForReading(folder.text("g.json")).value();
   ASSERT_TRUE(held.isOpen());
   EXPECT_TRUE(platform::sameFile(folder.text("g.json"), folder.text("g.json")));
   held.close();
@@ -188,7 +189,7 @@ TEST(Win32LineFileTest, WideFileNamesReachTheSystemUnchanged) {
   // Not one of these is in code page 1252.
   const Text name = u"\u65E5\u6CA1 \u0394 \U0001F305.json";
   const Text path = folder.text("") + u"\\" + name;
-  LineFile out = LineFile::createForWriting(path);
+  LineFile out = LineFile::createForWriting(path).value();
   ASSERT_TRUE(out.isOpen());
   out.writeLine(u"x");
   out.close();
@@ -196,9 +197,9 @@ TEST(Win32LineFileTest, WideFileNamesReachTheSystemUnchanged) {
   EXPECT_EQ(test::readBytes(expected), "x\r\n");
 
   const Text withNul = folder.text("a") + Text(1, u'\0') + u"b";
-  EXPECT_FALSE(LineFile::createForWriting(withNul).isOpen());
+  EXPECT_FALSE(LineFile::createForWriting(withNul).ok());
   EXPECT_FALSE(std::filesystem::exists(folder.file("a")));
-  EXPECT_FALSE(LineFile::openForReading(u"").isOpen());
+  EXPECT_FALSE(LineFile::openForReading(u"").ok());
 }
 
 TEST(Win32LineFileTest, SingleByteCodePageRoundTripsEveryByte) {

@@ -54,7 +54,7 @@ TEST(PosixReplacementTest, AnIncludeThatAppearsMeanwhileKeepsItsMode) {
   const mode_t previousMask = ::umask(022);
   for (const mode_t mode : {mode_t{0640}, mode_t{0604}, mode_t{0666}, mode_t{02644}}) {
     std::filesystem::remove(folder.file("out.inc"));
-    LineFile out = LineFile::createForWriting(folder.text("out.inc"));
+    LineFile out = LineFile::createForWriting(folder.text("out.inc")).value();
     ASSERT_TRUE(out.isOpen());
     out.writeLine(u"new");
     test::writeBytes(folder.file("out.inc"), "theirs\r\n");
@@ -87,9 +87,9 @@ TEST(PosixReplacementTest, ALinkToAnotherUsersFileGivesANewFileOfOurs) {
   ASSERT_EQ(::symlink("private", folder.file("out.inc").c_str()), 0);
   ASSERT_EQ(::lchown(folder.file("out.inc").c_str(), 65534, 65534), 0);
   const mode_t previousMask = ::umask(022);
-  LineFile out = LineFile::createForWriting(folder.text("out.inc"));
+  LineFile out = LineFile::createForWriting(folder.text("out.inc")).value();
   out.writeLine(u"new");
-  const bool closed = out.close();
+  const bool closed = out.close().ok();
   ::umask(previousMask);
   ASSERT_TRUE(closed);
   const struct stat status = statusOf(folder.file("out.inc"));
@@ -122,8 +122,8 @@ TEST_F(InPlaceTest, AHardLinkIsNotWrittenThrough) {
   ASSERT_EQ(::link(folder_.file("locked/out.inc").c_str(), folder_.file("other.inc").c_str()), 0);
   lock();
   const int answer = asNobody([&] {
-    LineFile out = LineFile::createForWriting(include());
-    return !out.isOpen() && out.problem() == FileProblem::hardLinked ? 0 : 1;
+    return test::problemOf(LineFile::createForWriting(include())) == FileProblem::hardLinked ? 0
+                                                                                             : 1;
   });
   EXPECT_EQ(answer, 0);
   EXPECT_EQ(test::readBytes(folder_.file("locked/out.inc")), "old\r\n");
@@ -137,8 +137,9 @@ TEST_F(InPlaceTest, RewritesTakeTurns) {
   lock();
   const Text line(100, u'a');
   const int answer = asNobody([&] {
-    LineFile first = LineFile::createForWriting(include());
-    if (!first.isOpen()) return 10;
+    Result<LineFile> created = LineFile::createForWriting(include());
+    if (!created) return 10;
+    LineFile first = std::move(*created);
     for (int i = 0; i < 1000; ++i) first.writeLine(line);
     int opened[2];
     if (::pipe(opened) != 0) return 11;
@@ -147,7 +148,7 @@ TEST_F(InPlaceTest, RewritesTakeTurns) {
       // A process of its own, as another run is: the first's descriptor,
       // copied by the fork, goes.
       first.abandon();
-      LineFile out = LineFile::createForWriting(include());
+      LineFile out = LineFile::createForWriting(include()).value();
       (void)!::write(opened[1], "o", 1);
       out.writeLine(u"second");
       ::_exit(out.close() ? 0 : 1);
@@ -159,7 +160,7 @@ TEST_F(InPlaceTest, RewritesTakeTurns) {
     };
     const bool overlapped = ::poll(&wait, 1, 1500) > 0;
     for (int i = 0; i < 1000; ++i) first.writeLine(line);
-    const bool firstClosed = first.close();
+    const bool firstClosed = first.close().ok();
     int status = 0;
     ::waitpid(second, &status, 0);
     if (overlapped) return 12;
@@ -204,13 +205,13 @@ TEST(PosixReplacementTest, AnOpenWaitsForALeaseToBeBroken) {
       ::waitpid(holder, nullptr, 0);
       GTEST_SKIP() << "no leases here";
     }
-    LineFile file = LineFile::openForReading(folder.text("g.json"));
+    Result<LineFile> file = LineFile::openForReading(folder.text("g.json"));
     if (givesUp) {
-      EXPECT_TRUE(file.isOpen());
-      EXPECT_EQ(file.readLine(), u"line");
+      ASSERT_TRUE(file.ok());
+      EXPECT_EQ(file->readLine(), u"line");
     } else {
-      EXPECT_FALSE(file.isOpen());
-      EXPECT_EQ(file.problem(), FileProblem::inUse);
+      EXPECT_FALSE(file.ok());
+      EXPECT_EQ(test::problemOf(file), FileProblem::inUse);
     }
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);

@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::remove("gradient.inc");
   const Conversion modes =
       convertGradient(Text(chosen.begin(), chosen.end()), table, {.opacity = true});
-  check(modes.written.written, "the modes write what the default wrote");
+  check(modes.written.ok(), "the modes write what the default wrote");
   const std::string modesInc = test::readBytes("gradient.inc");
   std::size_t at = 0;
   static const std::regex kTransmit(R"(, (0\.\d{3}|1\.000)>\]$)");
@@ -186,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::remove("gradient.inc");
   const Conversion srgb =
       convertGradient(Text(chosen.begin(), chosen.end()), table, {.srgb = true, .opacity = true});
-  check(srgb.written.written, "srgb: written where the default was");
+  check(srgb.written.ok(), "srgb: written where the default was");
   const std::string srgbInc = test::readBytes("gradient.inc");
   static const std::regex kLinearEntry(
       R"(    \[[^\r\n\x00]{0,20}   rgbt <([01]\.\d{6}, ){3}[01]\.\d{6}>\])");
@@ -216,8 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto srgbEntries = static_cast<std::int64_t>(srgbLines.size()) - 8;
   check(srgb.mapCount > 1 ||
-            (srgb.written.fitted ? srgbEntries == srgb.written.entries && srgbEntries <= 256
-                                 : srgbEntries == srgb.colorCount),
+            (srgb.written->fitted ? srgbEntries == srgb.written->entries && srgbEntries <= 256
+                                  : srgbEntries == srgb.colorCount),
         "srgb: fitted within the limit, or every stop");
   return 0;
 }

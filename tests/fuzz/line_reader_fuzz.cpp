@@ -82,11 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tintgrove::test::writeBytes(scratch().in, bytes);
   const std::vector<std::string> expected = modelLines(bytes);
 
-  LineFile file = LineFile::openForReading(tintgrove::test::pathText(scratch().in), bufferSize);
-  check(file.isOpen(), "cannot open the input");
+  tintgrove::Result<LineFile> opened =
+      LineFile::openForReading(tintgrove::test::pathText(scratch().in), bufferSize);
+  check(opened.ok(), "cannot open the input");
+  LineFile file = std::move(*opened);
   std::vector<Text> lines;
   Text line;
-  while (!file.atEnd()) {
+  while (!file.atEnd().value()) {
     check(lines.size() < expected.size(), "more lines than the model");
     // Alternate whole lines and lines in parts; both must agree.
     if (lines.size() % 2 == 0) {
@@ -103,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   check(file.readLine().empty(), "a line after the end");
-  check(file.atEnd(), "end test changed its answer");
+  check(file.atEnd().value(), "end test changed its answer");
   file.close();
   check(lines.size() == expected.size(), "fewer lines than the model");
 
@@ -117,10 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     joined += "\r\n";
   }
 
-  LineFile out = LineFile::createForWriting(tintgrove::test::pathText(scratch().out), bufferSize);
-  check(out.isOpen(), "cannot create the output");
+  tintgrove::Result<LineFile> created =
+      LineFile::createForWriting(tintgrove::test::pathText(scratch().out), bufferSize);
+  check(created.ok(), "cannot create the output");
+  LineFile out = std::move(*created);
   for (const Text& written : lines) out.writeLine(written);
-  check(out.close(), "writing failed");
+  check(out.close().ok(), "writing failed");
   check(tintgrove::test::readBytes(scratch().out) == joined, "written bytes differ");
   return 0;
 }

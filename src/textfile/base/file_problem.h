@@ -1,6 +1,7 @@
 // Why a file could not be opened, read, written or closed, as far as the
-// platform tells: every stage reports its failures as one of these, and the
-// summary turns them into the reason after a "cannot" line.
+// platform tells, or why the program would not use it: the kind of every
+// Failure (result.h), which the summary turns into the reason after a
+// "cannot" line.
 #pragma once
 
 #include "textfile/base/text.h"

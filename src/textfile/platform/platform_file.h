@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "textfile/base/file_problem.h"
+#include "textfile/base/result.h"
 #include "textfile/base/text.h"
 
 namespace tintgrove::platform {
@@ -36,15 +36,11 @@ struct FileIdentity {
 // may be written is the old file emptied and written in place.
 class File {
  public:
-  // read() gives this when the read failed.
-  static constexpr std::size_t kReadFailed = static_cast<std::size_t>(-1);
-
-  // An existing regular file, read only, shared with other readers; a file
-  // that is not open on failure, with the reason in `problem`.
-  static File openForReading(TextView path, FileProblem& problem);
-  // A new version of the file at `path` (see above); on failure a file that
-  // is not open, the reason in `problem` and the old file as it was.
-  static File createForWriting(TextView path, FileProblem& problem);
+  // An existing regular file, read only, shared with other readers.
+  static Result<File> openForReading(TextView path);
+  // A new version of the file at `path` (see above); on failure the old file
+  // stays as it was.
+  static Result<File> createForWriting(TextView path);
 
   File() noexcept;
   File(File&& other) noexcept;
@@ -54,20 +50,19 @@ class File {
   ~File();  // discard()
 
   bool isOpen() const { return native_ != nullptr; }
-  // Up to `size` bytes; 0 at the end of the data; kReadFailed when the read
-  // failed, with the reason in `problem`.
-  std::size_t read(unsigned char* into, std::size_t size, FileProblem& problem);
-  // True only when every byte was written; otherwise the reason in `problem`.
-  bool write(const unsigned char* bytes, std::size_t size, FileProblem& problem);
+  // Up to `size` bytes; 0 at the end of the data. A failure here names no
+  // file: the caller knows which it read.
+  Result<std::size_t> read(unsigned char* into, std::size_t size);
+  // Every byte written, or the failure (naming no file either).
+  Result<void> write(const unsigned char* bytes, std::size_t size);
   // Moves the file position back by one byte.
   bool seekBackOne();
   // What a file opened for reading is, as the open found it; not known for
   // one being written.
   FileIdentity identity() const;
   // Closes the file; a new version takes the old one's place, flushed to the
-  // disk first where it replaces one. True when all went well; otherwise the
-  // reason in `problem`, and a new version is gone.
-  bool commit(FileProblem& problem);
+  // disk first where it replaces one. On failure a new version is gone.
+  Result<void> commit();
   // Closes the file; a new version is removed.
   void discard();
 

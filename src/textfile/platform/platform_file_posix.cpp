@@ -204,36 +204,29 @@ File::~File() = default;
 
 void File::discard() { native_.reset(); }
 
-File File::openForReading(TextView path, FileProblem& problem) {
+Result<File> File::openForReading(TextView path) {
+  const auto failed = [&](FileProblem kind) { return Failure{kind, Step::open, Text(path)}; };
   const std::string name = nativeName(path);
-  if (name.empty()) {
-    problem = FileProblem::notFound;
-    return {};
-  }
+  if (name.empty()) return failed(FileProblem::notFound);
   // Without blocking: a FIFO must not hang the run. O_NONBLOCK does nothing
   // to a regular file, so it stays. No lock: readers share, and no other
   // process's lock can stop a run.
   const int fd = openBreakingLease(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    problem = problemOf(errno);
-    return {};
-  }
+  if (fd < 0) return failed(problemOf(errno));
   auto native = std::make_unique<Native>();
   native->fd = fd;
   struct stat status {};
-  if (::fstat(fd, &status) != 0) {
-    problem = problemOf(errno);
-    return {};
-  }
-  if (!S_ISREG(status.st_mode)) {
-    problem = FileProblem::notRegular;
-    return {};
-  }
+  if (::fstat(fd, &status) != 0) return failed(problemOf(errno));
+  if (!S_ISREG(status.st_mode)) return failed(FileProblem::notRegular);
   native->identity = identityOf(status);
   return File(std::move(native));
 }
 
 namespace {
+
+// Why the new version could not be made; the path is named by
+// createForWriting.
+Failure refused(FileProblem kind) { return Failure{kind, Step::open, {}}; }
 
 // Waits, a bounded while, for the lock on the include that another run
 // holds while it rewrites the same include in place. True once it is ours,
@@ -259,36 +252,18 @@ bool lockForRewriting(int fd) {
 // content too and cannot be parted from it here. Runs that rewrite one
 // include take turns, by a lock on it that only they take: readers still
 // share.
-bool openInPlace(File::Native& file, int folderError, FileProblem& problem) {
+Result<void> openInPlace(File::Native& file, int folderError) {
   file.fd = openBreakingLease(file.target.c_str(),
                               O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (file.fd < 0) {
-    problem = problemOf(errno == ELOOP ? folderError : errno);
-    return false;
-  }
+  if (file.fd < 0) return refused(problemOf(errno == ELOOP ? folderError : errno));
   struct stat status {};
-  if (::fstat(file.fd, &status) != 0) {
-    problem = problemOf(errno);
-    return false;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    problem = FileProblem::notRegular;
-    return false;
-  }
-  if (status.st_nlink > 1) {
-    problem = FileProblem::hardLinked;
-    return false;
-  }
-  if (!lockForRewriting(file.fd)) {
-    problem = FileProblem::inUse;
-    return false;
-  }
-  if (::ftruncate(file.fd, 0) != 0) {
-    problem = problemOf(errno);
-    return false;
-  }
+  if (::fstat(file.fd, &status) != 0) return refused(problemOf(errno));
+  if (!S_ISREG(status.st_mode)) return refused(FileProblem::notRegular);
+  if (status.st_nlink > 1) return refused(FileProblem::hardLinked);
+  if (!lockForRewriting(file.fd)) return refused(FileProblem::inUse);
+  if (::ftruncate(file.fd, 0) != 0) return refused(problemOf(errno));
   file.inPlace = true;
-  return true;
+  return {};
 }
 
 // The folder of `path` with its last "/", or nothing for a bare name.
@@ -330,40 +305,33 @@ namespace {
 // What is at the include's name, looked at without following a link. A link
 // is replaced by the new file, and what it points to is never written; a
 // link to something that is no regular file (a device, a pipe, a folder) is
-// left alone, as is anything else but a regular file we may write. False,
-// with the reason, for those; true otherwise, `found` telling whether
-// anything is there.
-bool lookAtOld(const std::string& target, struct stat& old, bool& found, bool& link,
-               FileProblem& problem) {
+// left alone, as is anything else but a regular file we may write: the
+// failure says why for those; otherwise `found` tells whether anything is
+// there.
+Result<void> lookAtOld(const std::string& target, struct stat& old, bool& found, bool& link) {
   found = link = false;
   if (::lstat(target.c_str(), &old) != 0) {
-    if (errno == ENOENT) return true;
-    problem = problemOf(errno);
-    return false;
+    if (errno == ENOENT) return {};
+    return refused(problemOf(errno));
   }
   link = S_ISLNK(old.st_mode);
   struct stat pointed {};
   if (link && ::stat(target.c_str(), &pointed) == 0 && !S_ISREG(pointed.st_mode)) {
-    problem = FileProblem::notRegular;
-    return false;
+    return refused(FileProblem::notRegular);
   }
-  if (!link && !S_ISREG(old.st_mode)) {
-    problem = FileProblem::notRegular;
-    return false;
-  }
+  if (!link && !S_ISREG(old.st_mode)) return refused(FileProblem::notRegular);
   if (const int refusal = link ? 0 : writeRefusal(target, old); refusal != 0) {
-    problem = problemOf(refusal);
-    return false;
+    return refused(problemOf(refusal));
   }
   found = true;
-  return true;
+  return {};
 }
 
 // The new file `fd`, made with the mode `made` (before the creation mask),
 // given the old regular file's owner where it may (only root can give a
 // file away) and its permissions, set-user and set-group bits included;
 // failing that, it is not used.
-bool takeOwnerAndMode(int fd, const struct stat& old, mode_t made, FileProblem& problem) {
+Result<void> takeOwnerAndMode(int fd, const struct stat& old, mode_t made) {
   const mode_t wanted = old.st_mode & 07777;
   bool given = false;
   if (old.st_uid != effectiveUser() || old.st_gid != effectiveGroup()) {
@@ -374,29 +342,29 @@ bool takeOwnerAndMode(int fd, const struct stat& old, mode_t made, FileProblem& 
   // change of owner also clears). A folder's default ACL, which takes the
   // mask's place, is not looked for.
   const mode_t has = made & ~creationMask();
-  if ((given || has != wanted) && ::fchmod(fd, wanted) != 0) {
-    problem = problemOf(errno);
-    return false;
-  }
-  return true;
+  if ((given || has != wanted) && ::fchmod(fd, wanted) != 0) return refused(problemOf(errno));
+  return {};
 }
 
 }  // namespace
 
-File File::createForWriting(TextView path, FileProblem& problem) {
+Result<File> File::createForWriting(TextView path) {
+  // The failures of the steps below, with the path they are about.
+  const auto failed = [&](const Result<void>& step) {
+    return Failure{step.failure().kind, Step::open, Text(path)};
+  };
   auto file = std::make_unique<Native>();
   file->writing = true;
   file->target = nativeName(path);
-  if (file->target.empty()) {
-    problem = FileProblem::notFound;
-    return {};
-  }
+  if (file->target.empty()) return failed(refused(FileProblem::notFound));
   const std::string& target = file->target;
   // The one look at the old file: its kind, its mode and owner, whether we
   // may write it.
   struct stat old {};
   bool link = false;
-  if (!lookAtOld(target, old, file->replacing, link, problem)) return {};
+  if (Result<void> looked = lookAtOld(target, old, file->replacing, link); !looked) {
+    return failed(looked);
+  }
   // A file that replaces a link starts as a new file would.
   const bool keepMode = file->replacing && !link;
 
@@ -425,32 +393,28 @@ File File::createForWriting(TextView path, FileProblem& problem) {
     // Only a folder that refuses new files by permission is a reason to
     // write the old file in place; anything else fails with its reason.
     if ((error == EACCES || error == EPERM) && file->replacing && !link) {
-      if (!openInPlace(*file, error, problem)) return {};
+      if (Result<void> opened = openInPlace(*file, error); !opened) return failed(opened);
       return File(std::move(file));
     }
-    problem = problemOf(error);
-    return {};
+    return failed(refused(problemOf(error)));
   }
-  if (keepMode && !takeOwnerAndMode(file->fd, old, mode, problem)) return {};
+  if (keepMode) {
+    if (Result<void> taken = takeOwnerAndMode(file->fd, old, mode); !taken) return failed(taken);
+  }
   return File(std::move(file));
 }
 
-std::size_t File::read(unsigned char* into, std::size_t size, FileProblem& problem) {
+Result<std::size_t> File::read(unsigned char* into, std::size_t size) {
   for (;;) {
     const ssize_t got = ::read(native_->fd, into, size);
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) {
-      problem = problemOf(errno);
-      return kReadFailed;
-    }
+    if (errno != EINTR) return Failure{problemOf(errno), Step::read, {}};
   }
 }
 
-bool File::write(const unsigned char* bytes, std::size_t size, FileProblem& problem) {
-  const int error = posix::writeAll(native_->fd, bytes, size);
-  if (error == 0) return true;
-  problem = problemOf(error);
-  return false;
+Result<void> File::write(const unsigned char* bytes, std::size_t size) {
+  if (posix::writeAll(native_->fd, bytes, size)) return {};
+  return Failure{problemOf(errno), Step::write, {}};
 }
 
 bool File::seekBackOne() { return ::lseek(native_->fd, -1, SEEK_CUR) >= 0; }
@@ -467,17 +431,17 @@ bool nameTemporarily(File::Native& file) {
 
 }  // namespace
 
-bool File::commit(FileProblem& problem) {
-  if (!native_) return false;
+Result<void> File::commit() {
+  if (!native_) return Failure{FileProblem::other, Step::write, {}};
   const std::unique_ptr<Native> file = std::move(native_);
-  const auto fail = [&](int error) {
-    problem = problemOf(error);
-    return false;  // `file` goes: closed, its temporary name removed
+  const auto fail = [](int error) {
+    // `file` goes: closed, its temporary name removed.
+    return Failure{problemOf(error), Step::write, {}};
   };
   if (!file->writing || file->inPlace) {
     const int fd = std::exchange(file->fd, -1);
     if (::close(fd) != 0 && file->writing) return fail(errno);
-    return true;
+    return {};
   }
   if (!file->replacing) {
     // Nothing to replace: an unnamed file gets the include's name at once,
@@ -490,23 +454,22 @@ bool File::commit(FileProblem& problem) {
           ::unlink(file->target.c_str());
           return fail(error);
         }
-        return true;
+        return {};
       }
       if (errno != EEXIST) return fail(errno);
     }
     // An include that appeared meanwhile (another run, another program) is
     // replaced as one there at the start would be: looked at, its mode kept,
     // and flushed for.
-    FileProblem refused = FileProblem::none;
     struct stat appeared {};
     bool link = false;
-    if (!lookAtOld(file->target, appeared, file->replacing, link, refused)) {
-      problem = refused;
-      return false;
+    if (Result<void> looked = lookAtOld(file->target, appeared, file->replacing, link); !looked) {
+      return Failure{looked.failure().kind, Step::write, {}};
     }
-    if (file->replacing && !link && !takeOwnerAndMode(file->fd, appeared, file->made, refused)) {
-      problem = refused;
-      return false;
+    if (file->replacing && !link) {
+      if (Result<void> taken = takeOwnerAndMode(file->fd, appeared, file->made); !taken) {
+        return Failure{taken.failure().kind, Step::write, {}};
+      }
     }
   }
   // What replaces an old file reaches the disk before it does: a power cut
@@ -517,7 +480,7 @@ bool File::commit(FileProblem& problem) {
   if (::close(std::exchange(file->fd, -1)) != 0) return fail(errno);
   if (::rename(file->temporary.c_str(), file->target.c_str()) != 0) return fail(errno);
   file->temporary.clear();
-  return true;
+  return {};
 }
 
 FileIdentity fileIdentity(TextView path) {

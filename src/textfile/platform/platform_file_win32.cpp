@@ -142,58 +142,44 @@ File::~File() = default;
 
 void File::discard() { native_.reset(); }
 
-File File::openForReading(TextView path, FileProblem& problem) {
+Result<File> File::openForReading(TextView path) {
+  const auto failed = [&](FileProblem kind) { return Failure{kind, Step::open, Text(path)}; };
   std::wstring name;
-  if (!usablePath(path, name)) {
-    problem = FileProblem::notFound;
-    return {};
-  }
+  if (!usablePath(path, name)) return failed(FileProblem::notFound);
   // Shared with other readers; writers stay out while it is read.
   HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    problem = openProblem(name);
-    return {};
-  }
+  if (handle == INVALID_HANDLE_VALUE) return failed(openProblem(name));
   auto native = std::make_unique<Native>();
   native->handle = handle;
   // Pipes, consoles and devices could block the run or never end.
-  if (::GetFileType(handle) != FILE_TYPE_DISK) {
-    problem = FileProblem::notRegular;
-    return {};
-  }
+  if (::GetFileType(handle) != FILE_TYPE_DISK) return failed(FileProblem::notRegular);
   return File(std::move(native));
 }
 
-File File::createForWriting(TextView path, FileProblem& problem) {
+Result<File> File::createForWriting(TextView path) {
+  const auto failed = [&](FileProblem kind) { return Failure{kind, Step::open, Text(path)}; };
   auto file = std::make_unique<Native>();
   file->writing = true;
-  if (!usablePath(path, file->target)) {
-    problem = FileProblem::notFound;
-    return {};
-  }
+  if (!usablePath(path, file->target)) return failed(FileProblem::notFound);
   const std::wstring& name = file->target;
   const std::size_t nameStart = fileNameStart(name);
   // "\\.\" names a device or a pipe, never a file.
   if (name.rfind(L"\\\\.\\", 0) == 0 || isDeviceName(std::wstring_view(name).substr(nameStart))) {
-    problem = FileProblem::notRegular;
-    return {};
+    return failed(FileProblem::notRegular);
   }
   // The old file must be a disk file that we may write and that nobody holds.
   HANDLE old = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (old == INVALID_HANDLE_VALUE) {
-    problem = openProblem(name);
-    if (problem != FileProblem::notFound) return {};
-    problem = FileProblem::none;
+    if (const FileProblem problem = openProblem(name); problem != FileProblem::notFound) {
+      return failed(problem);
+    }
   } else {
     file->replacing = true;
     file->attributes = ::GetFileAttributesW(name.c_str());
     const bool disk = ::GetFileType(old) == FILE_TYPE_DISK;
     ::CloseHandle(old);
-    if (!disk) {
-      problem = FileProblem::notRegular;
-      return {};
-    }
+    if (!disk) return failed(FileProblem::notRegular);
   }
 
   // The new file, in the same folder so that it can take the old one's place.
@@ -212,49 +198,38 @@ File File::createForWriting(TextView path, FileProblem& problem) {
   if (file->handle != INVALID_HANDLE_VALUE) return File(std::move(file));
   // Only a folder that refuses new files is a reason to write the old file in
   // place; anything else fails with its reason.
-  if (error != ERROR_ACCESS_DENIED || !file->replacing) {
-    problem = problemOf(error);
-    return {};
-  }
+  if (error != ERROR_ACCESS_DENIED || !file->replacing) return failed(problemOf(error));
   ::DeleteFileW(file->temporary.c_str());
   file->temporary.clear();
   file->handle =
       ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr);
-  if (file->handle == INVALID_HANDLE_VALUE) {
-    problem = openProblem(name);
-    return {};
-  }
+  if (file->handle == INVALID_HANDLE_VALUE) return failed(openProblem(name));
   file->inPlace = true;
   return File(std::move(file));
 }
 
-std::size_t File::read(unsigned char* into, std::size_t size, FileProblem& problem) {
+Result<std::size_t> File::read(unsigned char* into, std::size_t size) {
   DWORD got = 0;
   const auto wanted = static_cast<DWORD>(std::min(size, kLargestPiece));
   if (!::ReadFile(native_->handle, into, wanted, &got, nullptr)) {
-    problem = problemOf(::GetLastError());
-    return kReadFailed;
+    return Failure{problemOf(::GetLastError()), Step::read, {}};
   }
-  return got;
+  return std::size_t{got};
 }
 
-bool File::write(const unsigned char* bytes, std::size_t size, FileProblem& problem) {
+Result<void> File::write(const unsigned char* bytes, std::size_t size) {
   while (size > 0) {
     const auto piece = static_cast<DWORD>(std::min(size, kLargestPiece));
     DWORD put = 0;
     // A short write is a failed write: the rest would land out of order.
     if (!::WriteFile(native_->handle, bytes, piece, &put, nullptr)) {
-      problem = problemOf(::GetLastError());
-      return false;
+      return Failure{problemOf(::GetLastError()), Step::write, {}};
     }
-    if (put != piece) {
-      problem = FileProblem::diskFull;
-      return false;
-    }
+    if (put != piece) return Failure{FileProblem::diskFull, Step::write, {}};
     bytes += piece;
     size -= piece;
   }
-  return true;
+  return {};
 }
 
 bool File::seekBackOne() {
@@ -268,12 +243,12 @@ FileIdentity File::identity() const {
   return native_ && !native_->writing ? identityOf(native_->handle) : FileIdentity();
 }
 
-bool File::commit(FileProblem& problem) {
-  if (!native_) return false;
+Result<void> File::commit() {
+  if (!native_) return Failure{FileProblem::other, Step::write, {}};
   const std::unique_ptr<Native> file = std::move(native_);
-  const auto fail = [&](DWORD error) {
-    problem = problemOf(error);
-    return false;  // `file` goes: closed, its temporary file deleted
+  const auto fail = [](DWORD error) -> Result<void> {
+    // `file` goes: closed, its temporary file deleted.
+    return Failure{problemOf(error), Step::write, {}};
   };
   // What replaces an old file reaches the disk before it does: a power cut
   // after the move then finds one or the other whole.
@@ -282,9 +257,10 @@ bool File::commit(FileProblem& problem) {
   }
   // Never moved after a failed close: the data may not all be there.
   if (!::CloseHandle(std::exchange(file->handle, INVALID_HANDLE_VALUE))) {
-    return !file->writing || fail(::GetLastError());
+    if (!file->writing) return {};
+    return fail(::GetLastError());
   }
-  if (!file->writing || file->inPlace) return true;
+  if (!file->writing || file->inPlace) return {};
   // One step that replaces the old file, with no moment without one under
   // its name, and that is on the disk when it returns.
   const wchar_t* to = file->target.c_str();
@@ -302,7 +278,7 @@ bool File::commit(FileProblem& problem) {
       ::SetFileAttributesW(to, (now & ~kKept) | (file->attributes & kKept));
     }
   }
-  return true;
+  return {};
 }
 
 FileIdentity fileIdentity(TextView path) {

@@ -7,19 +7,22 @@
 
 namespace tintgrove::posix {
 
-int writeAll(int fd, const void* bytes, std::size_t size) {
+bool writeAll(int fd, const void* bytes, std::size_t size) {
   const auto* at = static_cast<const unsigned char*>(bytes);
   while (size > 0) {
     const ssize_t put = ::write(fd, at, size);
     if (put < 0) {
       if (errno == EINTR) continue;
-      return errno;
+      return false;
     }
-    if (put == 0) return ENOSPC;
+    if (put == 0) {
+      errno = ENOSPC;
+      return false;
+    }
     at += put;
     size -= static_cast<std::size_t>(put);
   }
-  return 0;
+  return true;
 }
 
 std::optional<std::string> workingFolder() {

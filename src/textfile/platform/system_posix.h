@@ -7,10 +7,10 @@
 
 namespace tintgrove::posix {
 
-// Writes every byte, going on after interruptions and short writes. 0 when
-// all went, otherwise the errno of the failure (ENOSPC for a write that
-// took nothing without one).
-int writeAll(int fd, const void* bytes, std::size_t size);
+// Writes every byte, going on after interruptions and short writes. True
+// when all went; otherwise errno tells why (ENOSPC for a write that took
+// nothing without one).
+bool writeAll(int fd, const void* bytes, std::size_t size);
 
 // The working folder, or none when it cannot be told (a removed folder has
 // no path).
