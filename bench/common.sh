@@ -28,3 +28,19 @@ build_tintgrove() {
   cmake --build "$out/build" -j2 >/dev/null
   bin="$out/build/tintgrove"
 }
+
+# Goes into bench/out/NAME with the table and bench/generate.py's gradients
+# of the given numbers of stops (gradN.json, the million as grad1m.json),
+# each made once and kept for later runs.
+enter_folder() {
+  local name=$1 stops file
+  shift
+  mkdir -p "$out/$name"
+  cd "$out/$name"
+  cp "$root/data/hex-bin.txt" .
+  for stops in "$@"; do
+    file=grad$stops.json
+    [ "$stops" = 1000000 ] && file=grad1m.json
+    [ -f "$file" ] || "$python" "$root/bench/generate.py" "$stops" "$file"
+  done
+}

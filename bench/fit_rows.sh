@@ -13,17 +13,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/bench/out"
 runs_large=${1:-7}
 runs_small=300
-folder="$out/fit"
-mkdir -p "$folder"
-
 . "$root/bench/common.sh"
 need hyperfine:hyperfine /usr/bin/python3:python3
 build_tintgrove
 
-cd "$folder"
-cp "$root/data/hex-bin.txt" .
-[ -f grad256.json ] || "$python" "$root/bench/generate.py" 256 grad256.json
-[ -f grad1m.json ] || "$python" "$root/bench/generate.py" 1000000 grad1m.json
+enter_folder fit 256 1000000
 unset DISPLAY WAYLAND_DISPLAY
 
 echo "== fitted modes, load average at the start:$(uptime | sed 's/.*load average://')"

@@ -13,16 +13,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/bench/out"
 runs=${1:-200}
-folder="$out/flush"
-mkdir -p "$folder"
-
 . "$root/bench/common.sh"
 need hyperfine:hyperfine /usr/bin/python3:python3
 build_tintgrove
 
-cd "$folder"
-cp "$root/data/hex-bin.txt" .
-[ -f grad256.json ] || "$python" "$root/bench/generate.py" 256 grad256.json
+enter_folder flush 256
 "$bin" grad256.json >/dev/null
 # The floor (bench/floor_batch.c) replacing the same include with and
 # without the flush: what the flush alone costs on this file system.

@@ -12,17 +12,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/bench/out"
 rounds=${1:-300}
 other=${2:+$(realpath "$2")}
-folder="$out/fit"
-mkdir -p "$folder"
-
 . "$root/bench/common.sh"
 need /usr/bin/python3:python3 cc:gcc
 build_tintgrove
 cc -O2 -Wall -Wextra -o "$out/paired" "$root/bench/paired.c"
 
-cd "$folder"
-cp "$root/data/hex-bin.txt" .
-[ -f grad256.json ] || "$python" "$root/bench/generate.py" 256 grad256.json
+enter_folder fit 256
 unset DISPLAY WAYLAND_DISPLAY
 
 echo "== 256 stops, paired, load average at the start:$(uptime | sed 's/.*load average://')"
