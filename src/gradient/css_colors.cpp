@@ -1,10 +1,11 @@
 #include "gradient/css_colors.h"
-#include "textfile/base/chars.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
+
+#include "textfile/base/chars.h"
 
 namespace tintgrove {
 

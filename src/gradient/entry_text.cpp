@@ -1,5 +1,4 @@
 #include "gradient/entry_text.h"
-#include "textfile/base/chars.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,6 +6,8 @@
 #include <limits>
 #include <string>
 #include <system_error>
+
+#include "textfile/base/chars.h"
 
 namespace tintgrove {
 
@@ -25,7 +26,7 @@ bool isBareInteger(View text) {
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
   if (i == text.size()) return false;
   for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
+    if (!isDigit(text[i])) return false;
   }
   return true;
 }

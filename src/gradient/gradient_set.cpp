@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "textfile/line_file.h"
+#include "textfile/base/chars.h"
 
 namespace tintgrove {
 
@@ -155,11 +156,11 @@ bool leadingNumber(std::string_view text, double& value, std::size_t& used) {
   std::size_t i = 0;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
   const std::size_t digitsStart = i;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  while (i < text.size() && isDigit(text[i])) ++i;
   std::size_t digits = i - digitsStart;
   if (i < text.size() && text[i] == '.') {
     const std::size_t fraction = ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    while (i < text.size() && isDigit(text[i])) ++i;
     digits += i - fraction;
   }
   if (digits == 0) return false;
@@ -167,7 +168,7 @@ bool leadingNumber(std::string_view text, double& value, std::size_t& used) {
     std::size_t j = i + 1;
     if (j < text.size() && (text[j] == '-' || text[j] == '+')) ++j;
     const std::size_t exponent = j;
-    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+    while (j < text.size() && isDigit(text[j])) ++j;
     if (j > exponent) i = j;
   }
   // from_chars takes no "+"; the sign is put back by hand.

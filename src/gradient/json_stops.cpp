@@ -166,7 +166,7 @@ class Source {
   static constexpr std::size_t kSmallChunk = 2 * kLongestNumber;
 
   static bool isNumberByte(unsigned char c) {
-    return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+    return isDigit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
   }
 
   // The line ends before a place.
@@ -418,7 +418,7 @@ double numberOf(std::string_view text) {
   bool plain = !text.empty() && text.size() <= 16;
   for (std::size_t i = plain && text[0] == '-' ? 1 : 0; plain && i < text.size(); ++i) {
     const char c = text[i];
-    if (c >= '0' && c <= '9') {
+    if (isDigit(c)) {
       digits = digits * 10 + static_cast<unsigned>(c - '0');
       ++count;
       decimals += point;

@@ -4,6 +4,7 @@
 
 #include "run/usage.h"
 #include "tintgrove_version.h"
+#include "textfile/base/chars.h"
 
 namespace tintgrove {
 
@@ -21,7 +22,7 @@ std::int64_t entryLimitOf(TextView argument) {
   if (digits.empty() || digits.size() > 10 || digits[0] == u'0') return 0;
   std::int64_t limit = 0;
   for (const char16_t digit : digits) {
-    if (digit < u'0' || digit > u'9') return 0;
+    if (!isDigit(digit)) return 0;
     limit = limit * 10 + (digit - u'0');
   }
   return limit >= 2 && limit <= 1000000000 ? limit : 0;

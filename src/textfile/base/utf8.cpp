@@ -1,7 +1,8 @@
 #include "textfile/base/utf8.h"
-#include "textfile/base/chars.h"
 
 #include <cstdint>
+
+#include "textfile/base/chars.h"
 
 namespace tintgrove {
 
