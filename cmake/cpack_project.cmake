@@ -8,3 +8,9 @@ if(CPACK_GENERATOR STREQUAL "DEB" AND
           "the package installs under ${CPACK_PACKAGING_INSTALL_PREFIX}: configure "
           "with -DCMAKE_INSTALL_PREFIX=${CPACK_PACKAGING_INSTALL_PREFIX}.")
 endif()
+# A Debian package shares the system's C library, which a wholly static
+# program would carry a copy of (and miss its security updates).
+if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_TINTGROVE_LINK_STATIC)
+  message(FATAL_ERROR "The program is linked wholly statically: configure the "
+          "package's build with -DTINTGROVE_LINK_STATIC=OFF.")
+endif()

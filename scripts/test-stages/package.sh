@@ -14,7 +14,7 @@ bash "$root/tests/package/icon_check.sh" "$root"
 echo "-- Debian package"
 build=$root/build-package
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTINTGROVE_TESTS=OFF \
-  -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+  -DCMAKE_INSTALL_PREFIX=/usr -DTINTGROVE_LINK_STATIC=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
 rm -f "$build"/tintgrove_*.deb
 (cd "$build" && cpack -G DEB)
