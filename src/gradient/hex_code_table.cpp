@@ -84,7 +84,7 @@ void HexCodeTable::Index::add(std::int16_t line, TextView entry) {
   } else if (entry.size() == 1 && entry[0] < 128) {
     single[entry[0]] = line;
   } else if (entry.size() == 2 && entry[0] < 128 && entry[1] < 128) {
-    pair[entry[0] * 128 + entry[1]] = line;
+    pair.set(entry[0], entry[1], line);
   } else {
     other.insert_or_assign(Text(entry), line);
   }
@@ -94,7 +94,7 @@ std::int16_t HexCodeTable::Index::find(TextView code) const {
   if (code.empty()) return empty;
   if (code.size() == 1 && code[0] < 128) return single[code[0]];
   if (code.size() == 2 && code[0] < 128 && code[1] < 128) {
-    return pair[code[0] * 128 + code[1]];
+    return pair.at(code[0], code[1]);
   }
   const auto found = other.find(code);
   return found == other.end() ? 0 : found->second;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "textfile/base/result.h"
 #include "textfile/line_file.h"
@@ -21,8 +22,8 @@ class HexCodeTable {
   // held, as long as it wants. A failed read fails the table: every code
   // past it would be wrong. Memory that runs out is the caller's to catch.
   static Result<HexCodeTable> load(LineFile& file);
-  // The same into `into`, a table as made (its two indexes are 64 KiB: made
-  // once where they are kept, not copied there).
+  // The same into `into`, a table as made (read where it is kept, not
+  // copied there).
   static Result<void> load(LineFile& file, HexCodeTable& into);
 
   // The highest line among 1 to 256 that holds `code` (spaces around it on
@@ -32,7 +33,7 @@ class HexCodeTable {
     // The usual code, two ASCII characters with a line of their own, is
     // looked up here; all others take the whole way.
     if (code.size() == 2 && code[0] < 128 && code[1] < 128) {
-      if (const std::int16_t line = exact_.pair[code[0] * 128 + code[1]]; line != 0) {
+      if (const std::int16_t line = exact_.pair.at(code[0], code[1]); line != 0) {
         return line;
       }
     }
@@ -43,16 +44,39 @@ class HexCodeTable {
   // line that holds the code by itself, or 0, where lineOf may still find
   // one.
   std::int16_t lineOfKnownAsciiPair(unsigned char first, unsigned char second) const {
-    return exact_.pair[first * 128u + second];
+    return exact_.pair.at(first, second);
   }
 
  private:
+  // Codes of two ASCII characters, a row of 128 lines for each first
+  // character that some entry begins with; all other first characters share
+  // one empty row. The usual table fills 16 rows, 4 KiB where the whole
+  // square would be 32 KiB: fresh memory every run has to be given and
+  // zeroed, which costs a small run more than its lookups.
+  class PairIndex {
+   public:
+    std::int16_t at(unsigned first, unsigned second) const {
+      return rows_[rowOf_[first]][second];
+    }
+    void set(unsigned first, unsigned second, std::int16_t line) {
+      if (rowOf_[first] == 0) {
+        rowOf_[first] = static_cast<std::uint8_t>(rows_.size());
+        rows_.emplace_back();
+      }
+      rows_[rowOf_[first]][second] = line;
+    }
+
+   private:
+    std::array<std::uint8_t, 128> rowOf_{};                 // 0: the empty row
+    std::vector<std::array<std::int16_t, 128>> rows_ = {{}};  // at most 129
+  };
+
   // A code is at most two characters long, so only such entries are kept:
   // ASCII ones by direct index, others in a map.
   struct Index {
     std::int16_t empty = 0;
     std::array<std::int16_t, 128> single{};
-    std::array<std::int16_t, 128 * 128> pair{};
+    PairIndex pair;
     std::map<Text, std::int16_t, std::less<>> other;
 
     void add(std::int16_t line, TextView entry);
