@@ -299,10 +299,19 @@ class PointWalk {
 
 class Fitter {
  public:
+  // The points are kept packed, what the passes read and no more: a stop's
+  // index and position are found again for the few entries chosen.
   Fitter(const PointWalk& walk, int channels, Space space, double step)
-      : channels_(channels), space_(space) {
-    points_.reserve(walk.count(step));
-    walk.walk(step, [&](const Point& point) { points_.push_back(point); });
+      : walk_(walk), channels_(channels), space_(space), step_(step) {
+    const std::size_t n = walk.count(step);
+    const auto width = static_cast<std::size_t>(channels);
+    xValues_.reserve(n * (1 + width));
+    levels_.reserve(n * width);
+    walk.walk(step, [&](const Point& point) {
+      xValues_.push_back(point.x);
+      xValues_.insert(xValues_.end(), point.values.begin(), point.values.begin() + channels);
+      levels_.insert(levels_.end(), point.levels.begin(), point.levels.begin() + channels);
+    });
   }
 
   // The entries needed within `tolerance` levels, past `limit` no longer
@@ -311,16 +320,33 @@ class Fitter {
   std::int64_t entriesWithin(double tolerance, std::int64_t limit, std::vector<std::size_t>* chosen,
                              double* estimate = nullptr) const;
 
-  const std::vector<Point>& points() const { return points_; }
+  // The points of the given numbers, in increasing order, as made.
+  std::vector<Point> points(const std::vector<std::size_t>& numbers) const {
+    std::vector<Point> found;
+    found.reserve(numbers.size());
+    std::size_t number = 0;
+    auto wanted = numbers.begin();
+    walk_.walk(step_, [&](const Point& point) {
+      if (wanted != numbers.end() && *wanted == number) {
+        found.push_back(point);
+        ++wanted;
+      }
+      ++number;
+    });
+    return found;
+  }
 
  private:
   template <int Channels, bool Linear>
   std::int64_t pass(double tolerance, std::int64_t limit, std::vector<std::size_t>* chosen,
                     double* estimate) const;
 
+  const PointWalk& walk_;
   int channels_;
   Space space_;
-  std::vector<Point> points_;
+  double step_;
+  std::vector<double> xValues_;  // per point its x, then its values
+  std::vector<float> levels_;    // per point its levels
 };
 
 // How far a line of entries (points, in order) strays from the editor's
@@ -437,7 +463,12 @@ template <int Channels, bool Linear>
 std::int64_t Fitter::pass(double tolerance, std::int64_t limit, std::vector<std::size_t>* chosen,
                           double* estimate) const {
   const int channels = Channels > 0 ? Channels : channels_;
-  const std::size_t n = points_.size();
+  const auto width = static_cast<std::size_t>(channels);
+  const std::size_t n = levels_.size() / width;
+  // Point j's x, values and levels.
+  const auto xOf = [&](std::size_t j) { return xValues_[j * (width + 1)]; };
+  const auto valuesOf = [&](std::size_t j) { return &xValues_[j * (width + 1) + 1]; };
+  const auto levelsOf = [&](std::size_t j) { return &levels_[j * width]; };
   if (chosen != nullptr) chosen->assign(1, 0);
   std::int64_t count = 1;
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -449,28 +480,30 @@ std::int64_t Fitter::pass(double tolerance, std::int64_t limit, std::vector<std:
   // entry.
   std::size_t from = 0;
   while (from + 1 < n) {
-    const Point& start = points_[from];
+    const double startX = xOf(from);
+    const double* const startValues = valuesOf(from);
     double lowest[4] = {-kInfinity, -kInfinity, -kInfinity, -kInfinity};
     double highest[4] = {kInfinity, kInfinity, kInfinity, kInfinity};
     std::size_t reach = from + 1;
     for (std::size_t j = from + 1; j < n; ++j) {
-      const Point& point = points_[j];
-      const double perX = 1.0 / (point.x - start.x);
+      const double* const values = valuesOf(j);
+      const float* const levels = levelsOf(j);
+      const double perX = 1.0 / (xOf(j) - startX);
       bool inside = true;
       bool open = true;
       const auto channel = [&](int c) {
-        const double slope = (point.values[c] - start.values[c]) * perX;
+        const double slope = (values[c] - startValues[c]) * perX;
         inside &= (slope >= lowest[c]) & (slope <= highest[c]);
         double low, high;
         if (Linear && c < 3) {
-          low = table.edge(point.levels[c] - tolerance);
-          high = table.edge(point.levels[c] + tolerance);
+          low = table.edge(levels[c] - tolerance);
+          high = table.edge(levels[c] + tolerance);
         } else {
-          low = (point.levels[c] - tolerance) * (1.0 / 255.0);
-          high = (point.levels[c] + tolerance) * (1.0 / 255.0);
+          low = (levels[c] - tolerance) * (1.0 / 255.0);
+          high = (levels[c] + tolerance) * (1.0 / 255.0);
         }
-        lowest[c] = std::max(lowest[c], (low - start.values[c]) * perX);
-        highest[c] = std::min(highest[c], (high - start.values[c]) * perX);
+        lowest[c] = std::max(lowest[c], (low - startValues[c]) * perX);
+        highest[c] = std::min(highest[c], (high - startValues[c]) * perX);
         open &= lowest[c] <= highest[c];
       };
       // Written out for three and four channels: this is the loop every
@@ -583,7 +616,7 @@ Search search(const Fitter& fitter, std::int64_t limit, double aim, double range
     found.limited = true;
     if (chosen.empty()) fitter.entriesWithin(enough, limit, &chosen);
   }
-  for (const std::size_t index : chosen) found.line.push_back(fitter.points()[index]);
+  found.line = fitter.points(chosen);
   return found;
 }
 
@@ -609,6 +642,7 @@ Result fit(const std::vector<Stop>& stops, int channels, Space space, std::int64
     searched = found.limited && found.tolerance >= kCoarseEnough;
   }
   if (!searched) found = search(Fitter(walk, channels, space, fine), limit, aim, range);
+  result.entries.reserve(found.line.size());
   for (const Point& point : found.line) {
     result.entries.push_back({point.stop, point.position, point.values});
   }

@@ -683,8 +683,11 @@ template <class M, class Unit>
 void writeFittedEntries(LineFile& file, const KeptTexts<Unit>& kept, const HexCodeTable& table,
                         ColorMode mode, Outcome& outcome, std::int64_t& stopsBefore) {
   // The stops as the fitting sees them, and which stop each is.
+  // Made to size at once: grown, they would touch twice the fresh memory.
   std::vector<colorFit::Stop> stops;
   std::vector<std::int64_t> indices;
+  stops.reserve(kept.colors.size());
+  indices.reserve(kept.colors.size());
   bool ordered = true;
   {
     StopReader<Unit> reader(kept, table, mode);

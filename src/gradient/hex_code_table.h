@@ -55,9 +55,7 @@ class HexCodeTable {
   // zeroed, which costs a small run more than its lookups.
   class PairIndex {
    public:
-    std::int16_t at(unsigned first, unsigned second) const {
-      return rows_[rowOf_[first]][second];
-    }
+    std::int16_t at(unsigned first, unsigned second) const { return rows_[rowOf_[first]][second]; }
     void set(unsigned first, unsigned second, std::int16_t line) {
       if (rowOf_[first] == 0) {
         rowOf_[first] = static_cast<std::uint8_t>(rows_.size());
@@ -67,7 +65,7 @@ class HexCodeTable {
     }
 
    private:
-    std::array<std::uint8_t, 128> rowOf_{};                 // 0: the empty row
+    std::array<std::uint8_t, 128> rowOf_{};                   // 0: the empty row
     std::vector<std::array<std::int16_t, 128>> rows_ = {{}};  // at most 129
   };
 
