@@ -135,8 +135,13 @@ int writeRefusal(const std::string& name, const struct stat& status) {
 }
 
 // Where the system can name an unnamed file (O_TMPFILE) once it is
-// complete: through /proc, or as root by its descriptor.
-bool canNameUnnamedFiles() { return ::access("/proc/self/fd", X_OK) == 0 || effectiveUser() == 0; }
+// complete: through /proc, or as root by its descriptor. Asked once a run,
+// not once a file: a library of includes would pay a call for each. Were
+// /proc to go away later, the naming fails and the old include stays.
+bool canNameUnnamedFiles() {
+  static const bool can = ::access("/proc/self/fd", X_OK) == 0 || effectiveUser() == 0;
+  return can;
+}
 
 // An open that meets another program's lease (a file server's oplock) fails
 // at once with O_NONBLOCK, but has asked the holder to let go: it is tried
