@@ -464,7 +464,7 @@ std::int64_t Fitter::pass(double tolerance, std::int64_t limit, std::vector<std:
                           double* estimate) const {
   const int channels = Channels > 0 ? Channels : channels_;
   const auto width = static_cast<std::size_t>(channels);
-  const std::size_t n = levels_.size() / width;
+  const std::size_t n = xValues_.size() / (width + 1);
   // Point j's x, values and levels.
   const auto xOf = [&](std::size_t j) { return xValues_[j * (width + 1)]; };
   const auto valuesOf = [&](std::size_t j) { return &xValues_[j * (width + 1) + 1]; };
