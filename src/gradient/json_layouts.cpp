@@ -790,7 +790,24 @@ bool plainlyOneGradient(const Stops& stops, std::int64_t unkept) {
   if (unkept != 0 || stops.colorCount() == 0) return false;
   return stops.visit([](const auto& kept) {
     double last = 0;
+    using Position = std::remove_cvref_t<decltype(*kept.positions.begin())>;
+    const Position* previous = nullptr;
     for (const auto& position : kept.positions) {
+      // The same text as the last one's, as most are, is in order; one
+      // such as "0.125" is that many thousandths, the same double that
+      // reading it gives (one exact division).
+      const auto view = position.view();
+      if (previous != nullptr && std::ranges::equal(view, previous->view())) continue;
+      previous = &position;
+      if (view.size() == 5 && isDigit(view[0]) && view[1] == '.' && isDigit(view[2]) &&
+          isDigit(view[3]) && isDigit(view[4])) {
+        const double value = ((view[0] - '0') * 1000 + (view[2] - '0') * 100 +
+                              (view[3] - '0') * 10 + (view[4] - '0')) /
+                             1000.0;
+        if (value < last || value > 1) return false;
+        last = value;
+        continue;
+      }
       std::string text;
       for (const auto unit : position.view()) text += static_cast<char>(unit);
       double value = 0;

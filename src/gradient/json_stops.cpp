@@ -224,6 +224,27 @@ class Source {
   char8_t scratch_[kScratch];
 };
 
+// Where a string's plain run from `p` ends: at its closing quote, an
+// escape or a control byte (the NUL at a chunk's end among them).
+[[gnu::always_inline]] inline const unsigned char* plainStringEnd(const unsigned char* p) {
+#if defined(__SSE2__)
+  // 16 bytes at a time: there are readable bytes behind the chunk.
+  for (;; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+    const __m128i stops =
+        _mm_or_si128(low, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+    if (const int mask = _mm_movemask_epi8(stops); mask != 0) {
+      return p + std::countr_zero(static_cast<unsigned>(mask));
+    }
+  }
+#else
+  while (*p >= 0x20 && *p != '"' && *p != '\\') ++p;
+  return p;
+#endif
+}
+
 // The parser's view of the Source: a position in the chunk and how much a
 // string has put so far, small enough that the parser's loops copy it into
 // registers (StreamTraits below) and take a byte with one load and one test.
@@ -295,23 +316,7 @@ class Input {
   // parser's loop would take and put them one by one (below).
   RAPIDJSON_FORCEINLINE void takePlainString() {
     const unsigned char* const start = p_;
-    const unsigned char* p = start;
-#if defined(__SSE2__)
-    // 16 bytes at a time: there are readable bytes behind the chunk.
-    for (;; p += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
-      const __m128i stops =
-          _mm_or_si128(low, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
-                                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
-      if (const int mask = _mm_movemask_epi8(stops); mask != 0) {
-        p += std::countr_zero(static_cast<unsigned>(mask));
-        break;
-      }
-    }
-#else
-    while (*p >= 0x20 && *p != '"' && *p != '\\') ++p;
-#endif
+    const unsigned char* const p = plainStringEnd(start);
     const auto size = static_cast<std::size_t>(p - start);
     if (put_ < Source::kScratch) {
       std::memcpy(source_->scratch() + put_, start, std::min(size, Source::kScratch - put_));
@@ -406,6 +411,10 @@ constexpr double kPositionLimit = 1e9;
 // A JSON number's text as the nearest double; NaN for one too large or too
 // long to be read here (more than Source::kLongestNumber characters).
 double numberOf(std::string_view text) {
+  // The usual opacity, "1.0": its digits over ten, one exact division.
+  if (text.size() == 3 && isDigit(text[0]) && text[1] == '.' && isDigit(text[2])) {
+    return ((text[0] - '0') * 10 + (text[2] - '0')) / 10.0;
+  }
   // The usual number, plain with at most 15 digits: its digits as an integer
   // and the power of ten are both exact doubles, and one division rounds
   // as reading the text does.
@@ -445,6 +454,91 @@ double numberOf(std::string_view text) {
   return ec == std::errc() ? value : std::numeric_limits<double>::quiet_NaN();
 }
 
+// The first five characters of a non-negative number of at most 15
+// significant digits and at most 1e9, written with six decimals, worked out
+// from its digits; false for any other number, and for one exactly halfway
+// between two six-decimal values, whose double decides which way it goes.
+// Elsewhere the nearest double rounds to six decimals as the number does:
+// it lies within 2^-53 of the number, relatively, and a number of so few
+// digits that is not halfway lies at least a unit of its last digit away
+// from halfway, much further.
+bool sixDecimalsFromDigits(std::string_view number, char (&kept)[5], std::uint8_t& size) {
+  static constexpr std::uint64_t kTens[] = {1,
+                                            10,
+                                            100,
+                                            1'000,
+                                            10'000,
+                                            100'000,
+                                            1'000'000,
+                                            10'000'000,
+                                            100'000'000,
+                                            1'000'000'000,
+                                            10'000'000'000,
+                                            100'000'000'000,
+                                            1'000'000'000'000,
+                                            10'000'000'000'000,
+                                            100'000'000'000'000,
+                                            1'000'000'000'000'000};
+  constexpr std::uint64_t kMostMillionths = kTens[15];  // 1e9
+  std::uint64_t digits = 0;
+  int significant = 0;
+  int exponent = 0;
+  bool any = false;
+  std::size_t i = 0;
+  const auto take = [&](char c) {
+    if (digits != 0 || c != '0') ++significant;
+    digits = digits * 10 + static_cast<unsigned>(c - '0');
+    any = true;
+  };
+  for (; i < number.size() && isDigit(number[i]) && significant < 15; ++i) take(number[i]);
+  if (i < number.size() && number[i] == '.') {
+    for (++i; i < number.size() && isDigit(number[i]) && significant < 15; ++i) {
+      take(number[i]);
+      --exponent;
+    }
+  }
+  if (!any) return false;
+  if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+    ++i;
+    const bool minus = i < number.size() && number[i] == '-';
+    if (i < number.size() && (number[i] == '-' || number[i] == '+')) ++i;
+    int value = 0;
+    const std::size_t start = i;
+    for (; i < number.size() && isDigit(number[i]) && i - start < 3; ++i) {
+      value = value * 10 + (number[i] - '0');
+    }
+    if (i == start) return false;
+    exponent += minus ? -value : value;
+  }
+  // Anything left: more digits than are worked out here, or no number.
+  if (i != number.size()) return false;
+  // The number in millionths, rounded: digits times 10^(exponent + 6).
+  const int shift = exponent + 6;
+  std::uint64_t millionths = 0;
+  if (digits == 0 || shift <= -16) {
+    // Below half a millionth: fewer than 16 digits.
+  } else if (shift >= 0) {
+    if (shift > 15 || digits > kMostMillionths / kTens[shift]) return false;
+    millionths = digits * kTens[shift];
+  } else {
+    const std::uint64_t unit = kTens[-shift];
+    const std::uint64_t rest = digits % unit;
+    if (rest * 2 == unit) return false;
+    millionths = digits / unit + (rest * 2 > unit ? 1 : 0);
+  }
+  if (millionths > kMostMillionths) return false;
+  char text[32];
+  char* end = std::to_chars(text, text + 16, millionths / 1'000'000).ptr;
+  const std::uint64_t fraction = millionths % 1'000'000;
+  *end++ = '.';
+  for (std::uint64_t unit = 100'000; unit != 0; unit /= 10) {
+    *end++ = static_cast<char>('0' + fraction / unit % 10);
+  }
+  size = static_cast<std::uint8_t>(std::min<std::ptrdiff_t>(end - text, 5));
+  std::memcpy(kept, text, size);
+  return true;
+}
+
 // The first five characters of a position's number written with six
 // decimals, as the editor writes it; false for a number beyond 1e9 in size
 // or one that cannot be read.
@@ -469,6 +563,7 @@ bool keptPositionText(std::string_view number, char (&kept)[5], std::uint8_t& si
     size = 5;
     return true;
   }
+  if (sixDecimalsFromDigits(number, kept, size)) return true;
   const double value = numberOf(number);
   if (!(std::fabs(value) <= kPositionLimit)) return false;  // NaN too
   // At most 1e9 in size, the text fits well.
@@ -480,13 +575,14 @@ bool keptPositionText(std::string_view number, char (&kept)[5], std::uint8_t& si
   return true;
 }
 
-// Collects the stops from the parser's events. Which object a stop is, and
-// so its place, is known only at its end; an object that holds a stop ends
-// after it, which is why each stop keeps the number of its object's start.
+// Collects the stops from the parser's events, their opacities only when
+// asked for. Which object a stop is, and so its place, is known only at its
+// end; an object that holds stops ends after them, and is put back before
+// them at the end (order()).
 template <class Unit>
 class Collector {
  public:
-  explicit Collector(KeptTexts<Unit>& kept) : kept_(kept) {}
+  Collector(KeptTexts<Unit>& kept, bool opacities) : kept_(kept), opacities_(opacities) {}
 
   bool Null() { return other(); }
   bool Bool(bool) { return other(); }
@@ -536,7 +632,7 @@ class Collector {
   bool StartObject() {
     other();
     if (!enter()) return false;
-    objects_.push_back(Open{started_++});
+    objects_.push_back(Open{kept_.colors.size()});
     return true;
   }
   bool EndObject(rapidjson::SizeType) {
@@ -562,14 +658,15 @@ class Collector {
   void setSource(Source& source) { source_ = &source; }
   bool tooDeep() const { return tooDeep_; }
   std::int64_t unkept() const { return unkept_; }
-  // Puts stops held inside other stops in the order the objects started.
+  // Puts stops that held other stops before those, in the order the
+  // objects started.
   void order();
 
  private:
   enum class Member : std::uint8_t { other, color, position, opacity };
   struct Open {
-    std::uint64_t start;
-    char position[5] = {};  // the first characters of its text
+    std::size_t keptBefore;  // stops kept when it started
+    char position[5] = {};   // the first characters of its text
     std::uint8_t positionSize = 0;
     double opacity = 1.0;  // none: opaque, as in the editor's layout
     char color[6] = {};
@@ -610,10 +707,11 @@ class Collector {
     std::copy_n(object.color, 6, color);
     kept_.positions.emplace_back(View(position, size));
     kept_.colors.emplace_back(View(color, 6));
-    kept_.opacities.push_back(object.opacity);
-    starts_.push_back(object.start);
-    if (object.start < lastStart_) outOfOrder_ = true;
-    lastStart_ = object.start;
+    if (opacities_) kept_.opacities.push_back(object.opacity);
+    // The stops kept since it started lie inside it.
+    if (const std::size_t inside = kept_.colors.size() - 1 - object.keptBefore; inside > 0) {
+      holders_.push_back({kept_.colors.size() - 1, inside});
+    }
   }
 
   KeptTexts<Unit>& kept_;
@@ -622,10 +720,14 @@ class Collector {
   std::size_t depth_ = 0;      // open objects and arrays
   bool tooDeep_ = false;
   Member pending_ = Member::other;
-  std::uint64_t started_ = 0;
-  BlockList<std::uint64_t> starts_;
-  std::uint64_t lastStart_ = 0;
-  bool outOfOrder_ = false;
+  bool opacities_;
+  // The stops that hold others (rare): where each was kept and how many
+  // stops kept just before it it holds.
+  struct Holder {
+    std::size_t at;
+    std::size_t inside;
+  };
+  std::vector<Holder> holders_;
   std::int64_t unkept_ = 0;
 };
 
@@ -639,25 +741,268 @@ std::vector<T> copied(const BlockList<T>& list) {
 
 template <class Unit>
 void Collector<Unit>::order() {
-  if (!outOfOrder_) return;
-  // Rare (a stop inside a stop): copied out, sorted, copied back.
+  if (holders_.empty()) return;
+  // Rare (a stop inside a stop): copied out, put in order, copied back. The
+  // stops were kept as they ended, each after those inside it; in the
+  // order they started each comes before those instead.
   using Position = Prefix<Unit, 5>;
   using Color = Prefix<Unit, 6>;
   const std::vector<Position> positions = copied(kept_.positions);
   const std::vector<Color> colors = copied(kept_.colors);
   const std::vector<double> opacities = copied(kept_.opacities);
-  const std::vector<std::uint64_t> starts = copied(starts_);
-  std::vector<std::size_t> index(starts.size());
-  std::iota(index.begin(), index.end(), std::size_t{0});
-  std::sort(index.begin(), index.end(),
-            [&](std::size_t a, std::size_t b) { return starts[a] < starts[b]; });
+  std::vector<std::size_t> inside(colors.size(), 0);
+  for (const Holder& holder : holders_) inside[holder.at] = holder.inside;
+  // Still to place: a stop with those inside it (a tree), or the stops kept
+  // in [first, end) (a row of trees).
+  struct Work {
+    bool tree;
+    std::size_t first;
+    std::size_t end;
+  };
+  std::vector<Work> work{{false, 0, colors.size()}};
+  std::vector<std::size_t> index;
+  index.reserve(colors.size());
+  while (!work.empty()) {
+    const Work next = work.back();
+    work.pop_back();
+    if (next.tree) {
+      index.push_back(next.end);
+      work.push_back({false, next.end - inside[next.end], next.end});
+      continue;
+    }
+    // The row's last stop is a tree's top; the trees before it are found
+    // from there, and the first of them is placed first.
+    for (std::size_t end = next.end; end > next.first; end -= inside[end - 1] + 1) {
+      work.push_back({true, 0, end - 1});
+    }
+  }
   kept_ = {};
   for (const std::size_t i : index) {
     kept_.positions.push_back(positions[i]);
     kept_.colors.push_back(colors[i]);
-    kept_.opacities.push_back(opacities[i]);
+    if (!opacities.empty()) kept_.opacities.push_back(opacities[i]);
   }
 }
+
+// The usual file read without the general parser: plain JSON (no escape in
+// any string, numbers of at most kLongestPlainNumber characters and
+// exponents of at most two digits) taken in
+// one pass over each chunk, with the same events for the collector that the
+// general parser gives. Anything else it meets, an error among them, ends
+// it with false: the general parser then reads the file again from its
+// start and says what and where. What it takes is exactly what the general
+// parser takes alike; the tests read many files both ways.
+template <class Unit>
+class QuickReading {
+ public:
+  QuickReading(Source& source, Collector<Unit>& collector)
+      : source_(source), collector_(collector) {}
+
+  // True when the whole file was read.
+  bool run() {
+    p_ = source_.refill() ? source_.begin() + source_.byteOrderMark() : source_.begin();
+    // What each open container is: an object (true) or an array. The
+    // collector refuses nesting deeper than kMaxDepth.
+    bool object[kMaxDepth];
+    std::size_t depth = 0;
+    unsigned char c = significant();
+    for (;;) {
+      // A value.
+      if (c == '{' || c == '[') {
+        ++p_;
+        const bool isObject = c == '{';
+        if (!(isObject ? collector_.StartObject() : collector_.StartArray())) return false;
+        object[depth++] = isObject;
+        c = significant();
+        if (c == (isObject ? '}' : ']')) {
+          ++p_;
+          if (isObject) {
+            collector_.EndObject(0);
+          } else {
+            collector_.EndArray(0);
+          }
+          --depth;
+        } else if (isObject) {
+          if (!key()) return false;
+          c = significant();
+          continue;
+        } else {
+          continue;
+        }
+      } else if (c == '"') {
+        std::size_t size = 0;
+        const char* text = string(size);
+        if (text == nullptr) return false;
+        collector_.String(text, static_cast<rapidjson::SizeType>(size), false);
+      } else if (c == '-' || isDigit(c)) {
+        if (!number()) return false;
+      } else if (c == 't') {
+        if (!word("true")) return false;
+        collector_.Bool(true);
+      } else if (c == 'f') {
+        if (!word("false")) return false;
+        collector_.Bool(false);
+      } else if (c == 'n') {
+        if (!word("null")) return false;
+        collector_.Null();
+      } else {
+        return false;
+      }
+      // After a value: the end of the data, or what its container takes.
+      for (;;) {
+        c = significant();
+        if (depth == 0) return c == kEnd;
+        const bool isObject = object[depth - 1];
+        if (c == ',') {
+          ++p_;
+          if (isObject && !key()) return false;
+          c = significant();
+          break;  // the next value
+        }
+        if (c != (isObject ? '}' : ']')) return false;
+        ++p_;
+        if (isObject) {
+          collector_.EndObject(0);
+        } else {
+          collector_.EndArray(0);
+        }
+        --depth;
+      }
+    }
+  }
+
+ private:
+  // A number longer than this goes to the general parser, which knows
+  // which are too large (some hundreds of digits).
+  static constexpr std::size_t kLongestPlainNumber = 64;
+  // What significant() gives at the end of the data; a NUL in the data is
+  // given as a control byte, which nothing here takes.
+  static constexpr unsigned char kEnd = 0;
+  static constexpr unsigned char kNulInData = 1;
+
+  // At a NUL: true where it was the chunk's end and more was read; at the
+  // end of the data p_ is left at it, where it stays.
+  bool nextChunk() {
+    if (p_ != source_.end()) return false;  // a NUL in the data
+    p_ = source_.refill() ? source_.begin() : source_.end();
+    return p_ != source_.end();
+  }
+
+  // The next byte that is no blank, not taken.
+  RAPIDJSON_FORCEINLINE unsigned char significant() {
+    for (;;) {
+      const unsigned char c = *p_;
+      if (c > ' ') [[likely]]
+        return c;
+      if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+        ++p_;
+      } else if (c != 0) {
+        return c;
+      } else if (p_ != source_.end()) {
+        return kNulInData;
+      } else if (!nextChunk()) {
+        return kEnd;
+      }
+    }
+  }
+
+  // A member's name and its colon, p_ at the name's quote.
+  bool key() {
+    if (significant() != '"') return false;
+    std::size_t size = 0;
+    const char* text = string(size);
+    if (text == nullptr) return false;
+    collector_.Key(text, static_cast<rapidjson::SizeType>(size), false);
+    if (significant() != ':') return false;
+    ++p_;
+    return true;
+  }
+
+  // A string without escapes, p_ at its quote: its first characters (as
+  // many as the general parser gives, Source::kScratch - 1) and its size
+  // in `size`, cut to those; nullptr for anything else.
+  const char* string(std::size_t& size) {
+    constexpr std::size_t kGiven = Source::kScratch - 1;
+    const unsigned char* start = ++p_;
+    std::size_t before = 0;  // bytes in earlier chunks, their first in held_
+    for (;;) {
+      const unsigned char* end = plainStringEnd(start);
+      if (*end == '"') {
+        p_ = end + 1;
+        const auto here = static_cast<std::size_t>(end - start);
+        if (before == 0) {
+          size = std::min(here, kGiven);
+          return reinterpret_cast<const char*>(start);
+        }
+        if (before < kGiven) {
+          std::memcpy(held_ + before, start, std::min(here, kGiven - before));
+        }
+        size = std::min(before + here, kGiven);
+        return reinterpret_cast<const char*>(held_);
+      }
+      p_ = end;
+      if (*end != 0) return nullptr;  // an escape or a control byte
+      // A string across chunks: what is read of it is kept before the
+      // buffer is used again.
+      const auto here = static_cast<std::size_t>(end - start);
+      if (before < kGiven) std::memcpy(held_ + before, start, std::min(here, kGiven - before));
+      before += here;
+      if (!nextChunk()) return nullptr;
+      start = p_;
+    }
+  }
+
+  // A number as JSON writes one, p_ at its first byte. The source never
+  // ends a chunk inside a number that can be read, so a NUL ends it here.
+  bool number() {
+    const unsigned char* const start = p_;
+    const unsigned char* p = start;
+    if (*p == '-') ++p;
+    if (*p == '0') {
+      ++p;
+    } else if (*p >= '1' && *p <= '9') {
+      while (isDigit(*p)) ++p;
+    } else {
+      return false;
+    }
+    if (*p == '.') {
+      if (!isDigit(*++p)) return false;
+      while (isDigit(*p)) ++p;
+    }
+    if (*p == 'e' || *p == 'E') {
+      ++p;
+      if (*p == '+' || *p == '-') ++p;
+      // At most two digits: a larger exponent may make the number too
+      // large for the general parser, which then says so.
+      if (!isDigit(*p)) return false;
+      ++p;
+      if (isDigit(*p)) ++p;
+      if (isDigit(*p)) return false;
+    }
+    const auto size = static_cast<std::size_t>(p - start);
+    if (*p == 0 || size > kLongestPlainNumber) return false;
+    p_ = p;
+    source_.began(start);
+    collector_.RawNumber(nullptr, static_cast<rapidjson::SizeType>(size), false);
+    return true;
+  }
+
+  // The word `text` (true, false, null), which may lie across chunks.
+  bool word(std::string_view text) {
+    for (const char expected : text) {
+      if (*p_ == 0 && !nextChunk()) return false;
+      if (*p_ != static_cast<unsigned char>(expected)) return false;
+      ++p_;
+    }
+    return true;
+  }
+
+  Source& source_;
+  Collector<Unit>& collector_;
+  const unsigned char* p_ = nullptr;
+  // The first characters of a string read across chunks.
+  char held_[Source::kScratch] = {};
+};
 
 // Short reasons in the program's words.
 std::u16string_view reason(rapidjson::ParseErrorCode code) {
@@ -699,10 +1044,10 @@ std::u16string_view reason(rapidjson::ParseErrorCode code) {
 }
 
 template <class Unit>
-void parse(Source& source, KeptTexts<Unit>& kept, Findings& result) {
+void parse(Source& source, KeptTexts<Unit>& kept, bool opacities, Findings& result) {
   Input input(source);
   input.start();
-  Collector<Unit> collector(kept);
+  Collector<Unit> collector(kept, opacities);
   collector.setSource(source);
   // In place, so that strings go to the input's scratch area; numbers as
   // their text, read exactly here. The parser's own stack then holds
@@ -732,21 +1077,45 @@ void parse(Source& source, KeptTexts<Unit>& kept, Findings& result) {
   }
 }
 
+template <class Unit>
+bool quickParse(Source& source, KeptTexts<Unit>& kept, bool opacities, Findings& result) {
+  Collector<Unit> collector(kept, opacities);
+  collector.setSource(source);
+  if (!QuickReading<Unit>(source, collector).run()) return false;
+  collector.order();
+  result.unkept = collector.unkept();
+  return true;
+}
+
 }  // namespace
 
-Result<Findings> read(TextView path, Stops& stops) {
+Result<Findings> read(TextView path, Stops& stops, bool opacities, Reading reading) {
   stops = Stops::inReadingUnits();
   Result<platform::File> file = platform::File::openForReading(path);
   if (!file) return file.failure();
-  Findings findings;
-  Source source(*file);
-  stops.visit([&](auto& kept) { parse(source, kept, findings); });
-  // A failed read looks like the end of the data to the parser: whatever it
-  // made of that is not the file.
-  if (source.failure()) {
+  // A failed read looks like the end of the data to either reading: whatever
+  // it made of that is not the file.
+  const auto readFailed = [&](const Source& source) {
     stops = {};
     return Failure{source.failure()->kind, Step::read, Text(path)};
+  };
+  Findings findings;
+  if (reading == Reading::quickFirst) {
+    bool read = false;
+    {
+      Source source(*file);
+      stops.visit([&](auto& kept) { read = quickParse(source, kept, opacities, findings); });
+      if (source.failure()) return readFailed(source);
+    }
+    if (read) return findings;
+    // Again from the start, by the general parser.
+    stops = Stops::inReadingUnits();
+    file = platform::File::openForReading(path);
+    if (!file) return file.failure();
   }
+  Source source(*file);
+  stops.visit([&](auto& kept) { parse(source, kept, opacities, findings); });
+  if (source.failure()) return readFailed(source);
   return findings;
 }
 

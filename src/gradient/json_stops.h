@@ -33,10 +33,19 @@ struct Findings {
 // six hex digits (eight: the first six count) and a "position" number of at
 // most 1e9 in size, written with six decimals. They are kept as the scanner
 // keeps them (bytes or text, the same five and six characters), so that the
-// include file is written the same way; a stop's opacity is its "opacity"
-// number, 1 where it has none, NaN where the member is no number. A failed
+// include file is written the same way. With `opacities`, a stop's opacity
+// is its "opacity" number, 1 where it has none, NaN where the member is no
+// number; without, none are kept (a reading without them pays nothing for
+// them). A failed
 // read leaves no stops: what was found is not the gradient. Memory that
 // runs out is the caller's to catch; the stops found so far stay.
-Result<Findings> read(TextView path, Stops& stops);
+//
+// Plain JSON, the usual gradient file, is read by a quick reading of our
+// own; anything else (an escape, an error) by the general parser, which
+// then reads the file again. Both find the same; `Reading::general` asks
+// for the general parser alone, as the tests do to compare them.
+enum class Reading { quickFirst, general };
+Result<Findings> read(TextView path, Stops& stops, bool opacities = false,
+                      Reading reading = Reading::quickFirst);
 
 }  // namespace tintgrove::json

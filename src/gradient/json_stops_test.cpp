@@ -29,16 +29,36 @@ std::size_t opacityCount(const Stops& stops) {
   return stops.visit([](const auto& kept) { return kept.opacities.size(); });
 }
 
+std::vector<std::string> opacityTexts(const Stops& stops) {
+  std::vector<std::string> texts;
+  stops.visit([&](const auto& kept) {
+    for (const double o : kept.opacities)
+      texts.push_back(std::isnan(o) ? "nan" : std::to_string(o));
+  });
+  return texts;
+}
+
 // A JSON reading's stops, and what else it found or its failure.
 struct Read {
   Stops stops;
   Result<json::Findings> found = Failure{};
   Text notJson;  // the findings' (none after a failure)
 };
+// Read both ways: the quick reading (which hands what it does not take to
+// the general parser) must find all that the general parser alone finds.
 Read readJson(TextView path) {
   Read read;
-  read.found = json::read(path, read.stops);
+  read.found = json::read(path, read.stops, true);
   if (read.found) read.notJson = read.found->notJson;
+  Stops general;
+  const Result<json::Findings> generally = json::read(path, general, true, json::Reading::general);
+  EXPECT_EQ(read.found.ok(), generally.ok());
+  if (read.found && generally) {
+    EXPECT_EQ(test::shown(read.notJson), test::shown(generally->notJson));
+    EXPECT_EQ(read.found->unkept, generally->unkept);
+  }
+  EXPECT_EQ(pairs(read.stops), pairs(general));
+  EXPECT_EQ(opacityTexts(read.stops), opacityTexts(general));
   return read;
 }
 
@@ -92,6 +112,20 @@ TEST_F(JsonStopsTest, PositionsAreWrittenWithSixDecimalsThenCutToFive) {
       {"1e-400", "0.000"},
       // Seven decimals round as the exact double does: 0.1234565 is just below.
       {"0.1234565", "0.123"},
+      // Halfway in its digits: the double decides (just below, just above).
+      {"0.0009995", "0.000"},
+      {"0.9999995", "1.000"},
+      // Rounded up into the first five characters.
+      {"0.0099999996", "0.010"},
+      {"9.9999996e-3", "0.010"},
+      {"4.5e-05", "0.000"},
+      {"2.5E+2", "250.0"},
+      {"123456789.5", "12345"},
+      {"999999999.9999995", "10000"},
+      {"1e-999", "0.000"},
+      // More digits than a double holds.
+      {"0.12345678901234567890", "0.123"},
+      {"0.99999999999999999999", "1.000"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(stopsOf(inArray(stop(c.number, "#A1b2C3"))),
@@ -156,6 +190,29 @@ TEST_F(JsonStopsTest, StopsAtAnyDepthInTheOrderTheyStart) {
   EXPECT_TRUE(std::isnan(opacities[4]));
 }
 
+TEST_F(JsonStopsTest, StopsInsideStopsComeAfterThemAtEveryDepth) {
+  // a holds b and e; b holds c, which holds d; f follows a.
+  const std::string json = R"([{"color": "#AAAAAA", "b": {"c": {"d": )" + stop("0.4", "#DDDDDD") +
+                           R"(, "color": "#CCCCCC", "position": 0.3}, "color": "#BBBBBB",
+      "position": 0.2}, "e": )" +
+                           stop("0.5", "#EEEEEE") + R"(, "position": 0.1}, )" +
+                           stop("0.6", "#FFFFFF") + "]";
+  EXPECT_EQ(stopsOf(json),
+            (std::vector<std::string>{"0.100 AAAAAA", "0.200 BBBBBB", "0.300 CCCCCC",
+                                      "0.400 DDDDDD", "0.500 EEEEEE", "0.600 FFFFFF"}));
+}
+
+TEST_F(JsonStopsTest, OpacitiesAreKeptOnlyWhenAskedFor) {
+  test::writeBytes(folder_.file("g.json"), inArray(R"({"position": 0, "color": "#000000",
+      "opacity": 0.5})"));
+  for (const json::Reading reading : {json::Reading::quickFirst, json::Reading::general}) {
+    Stops stops;
+    ASSERT_TRUE(json::read(folder_.text("g.json"), stops, false, reading).ok());
+    EXPECT_EQ(pairs(stops), std::vector<std::string>{"0.000 000000"});
+    EXPECT_EQ(opacityCount(stops), 0u);
+  }
+}
+
 TEST_F(JsonStopsTest, TheSameStopsWhateverTheBlanksLineEndsAndMark) {
   const std::vector<std::string> expected{"0.000 0A0B0C", "1.000 FFEEDD"};
   const char* const layouts[] = {
@@ -192,6 +249,14 @@ TEST_F(JsonStopsTest, NotJsonTellsWhyAndWhere) {
       {"{\"stops\": [" + stop("0.5", "#000000") + ",", "not JSON (line 1, column 47: not a value)"},
       // RapidJSON's own limit, for all numbers
       {"[{\"position\": 1e999}]", "not JSON (line 1, column 15: number too big)"},
+      // What JSON does not allow, though some writers do
+      {"[1,]", "not JSON (line 1, column 4: not a value)"},
+      {"{\"a\":1,}", "not JSON (line 1, column 8: missing member name)"},
+      {"[01]", "not JSON (line 1, column 3: missing comma or ])"},
+      {"[+1]", "not JSON (line 1, column 2: not a value)"},
+      {"[-]", "not JSON (line 1, column 3: not a value)"},
+      {"[\"a\tb\"]", "not JSON (line 1, column 4: bad escape)"},
+      {"[nul]", "not JSON (line 1, column 5: not a value)"},
   };
   for (const Case& c : cases) {
     const Read result = read(c.bytes);
@@ -289,6 +354,30 @@ TEST_F(JsonStopsTest, ANumberAcrossAReadIsReadWhole) {
           << "cut " << cut << (blank == ' ' ? " in a line" : " after lines");
     }
   }
+}
+
+// A key, a colour and the words true, false and null cut by the end of a
+// read of 64 KiB, wherever the cut falls in them, are read as if whole.
+TEST_F(JsonStopsTest, StringsAndWordsAcrossAReadAreReadWhole) {
+  const std::string tail = R"({"k":true,"color":"#ABCDEF","n":null,"f":false,"position":0.5}])";
+  std::string head = "[";
+  head += stop("0.25", "#010101");
+  head += ",";
+  for (std::size_t cut = 0; cut <= tail.size(); ++cut) {
+    // The read ends `cut` bytes into the stop.
+    std::string json = head;
+    json.append((std::size_t{1} << 16) - head.size() - cut, ' ');
+    json += tail;
+    EXPECT_EQ(stopsOf(json), (std::vector<std::string>{"0.250 010101", "0.500 ABCDEF"}))
+        << "cut " << cut;
+  }
+  // A key longer than what is kept of it, across the cut: no "color".
+  std::string json = head;
+  json.append((std::size_t{1} << 16) - head.size() - 40, ' ');
+  json += R"({"position":0.5,")";
+  json.append(60, 'x');
+  json += R"(color":"#ABCDEF"}])";
+  EXPECT_EQ(stopsOf(json), std::vector<std::string>{"0.250 010101"});
 }
 
 // The place of a fault counts lines as the fixed-column reading does, also

@@ -109,7 +109,7 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
   if (c.colorCount == 0 && c.gradientRead) {
     // Not the editor's layout: the same file in any other is JSON.
     const Result<json::Findings> asJson =
-        guarded(gradientOutOfMemory, [&] { return json::read(chosenPath, stops); });
+        guarded(gradientOutOfMemory, [&] { return json::read(chosenPath, stops, mode.opacity); });
     c.gradientRead = Result<void>(asJson);
     c.colorCount = stops.colorCount();
     c.positionCount = stops.positionCount();

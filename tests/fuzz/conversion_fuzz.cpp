@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "gradient/json_stops.h"
 #include "run/conversion.h"
 #include "run/summary.h"
 #include "test_support.h"
@@ -62,6 +63,23 @@ const std::string& workFolder() {
 
 std::string digitsOf(std::int64_t value) { return std::to_string(value); }
 
+// Two readings' stops as one text each: positions, colours and opacities.
+std::string stopsText(const Stops& stops) {
+  std::string text;
+  stops.visit([&](const auto& kept) {
+    for (const auto& p : kept.positions) {
+      for (const auto unit : p.view()) text += std::to_string(unit) + ",";
+      text += ";";
+    }
+    for (const auto& c : kept.colors) {
+      for (const auto unit : c.view()) text += std::to_string(unit) + ",";
+      text += ";";
+    }
+    for (const double o : kept.opacities) text += (o == o ? std::to_string(o) : "nan") + ";";
+  });
+  return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -79,6 +97,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::remove("gradient.inc");
 
   const std::string chosen = folder + "/gradient.json";
+  {
+    // The quick JSON reading finds what the general parser alone finds.
+    const Text path(chosen.begin(), chosen.end());
+    Stops quick;
+    Stops general;
+    const Result<json::Findings> a = json::read(path, quick, true);
+    const Result<json::Findings> b = json::read(path, general, true, json::Reading::general);
+    check(a.ok() == b.ok(), "json: both readings read the file");
+    if (a && b) {
+      check(a->notJson == b->notJson && a->unkept == b->unkept, "json: the same findings");
+    }
+    check(stopsText(quick) == stopsText(general), "json: the same stops");
+  }
   const TableFile table = openTable({Text(folder.begin(), folder.end()), {}});
   const Conversion conversion = convertGradient(Text(chosen.begin(), chosen.end()), table);
   const Summary summary = summarize(conversion);
