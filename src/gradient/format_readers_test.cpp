@@ -166,6 +166,11 @@ TEST(GgrReaderTest, BrokenFilesAreRefusedWithThePlace) {
       {"GIMP Gradient\nName: X\n1\n0 0.5 1 0 0 0 1 1 1 1 1 9 0\n",
        u"not a GIMP gradient: segment 1 unreadable (line 4)"},
       {"GIMP Gradient\nName: X\n-1\n", u"not a GIMP gradient: no segment count (line 3)"},
+      // Kinds far beyond any int
+      {"GIMP Gradient\nName: X\n1\n0 0.5 1 0 0 0 1 1 1 1 1 -1e90 0\n",
+       u"not a GIMP gradient: segment 1 unreadable (line 4)"},
+      {"GIMP Gradient\nName: X\n1\n0 0.5 1 0 0 0 1 1 1 1 1 0 1e300\n",
+       u"not a GIMP gradient: segment 1 unreadable (line 4)"},
   };
   for (const Case& c : cases) {
     const GradientSet set = ggr::read(c.file);

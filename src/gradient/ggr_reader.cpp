@@ -41,9 +41,17 @@ bool segmentOf(std::string_view line, Segment& segment) {
   segment.right = values[2];
   segment.leftColor = {values[3], values[4], values[5], values[6]};
   segment.rightColor = {values[7], values[8], values[9], values[10]};
-  segment.blend = count > 11 ? static_cast<int>(values[11]) : 0;
-  segment.coloring = count > 12 ? static_cast<int>(values[12]) : 0;
-  return segment.blend >= 0 && segment.blend <= 5 && segment.coloring >= 0 && segment.coloring <= 2;
+  // Kinds are small whole numbers; anything else (a huge one among them,
+  // which no int holds) is no segment.
+  const auto kind = [](double value, int most, int& into) {
+    if (!(value > -1 && value < most + 1)) return false;
+    into = static_cast<int>(value);
+    return true;
+  };
+  segment.blend = 0;
+  segment.coloring = 0;
+  return (count <= 11 || kind(values[11], 5, segment.blend)) &&
+         (count <= 12 || kind(values[12], 2, segment.coloring));
 }
 
 // How far along the blend is at `t` (0..1 across the segment), with the
