@@ -312,6 +312,39 @@ TEST(PosixLineFileTest, SameFileSeesThroughLinks) {
   EXPECT_FALSE(platform::sameFile(folder.text("missing"), folder.text("missing")));
 }
 
+// Paths made absolute against the working folder go to the system relative
+// to it again: each still reaches its own file, also where a "/" follows the
+// folder's name twice (the same file, never one at the root).
+TEST(PosixLineFileTest, PathsMadeAbsoluteReachTheirFiles) {
+  ScratchFolder folder;
+  std::filesystem::create_directory(folder.file("sub"));
+  test::writeBytes(folder.file("a.txt"), "in the folder\r\n");
+  const int home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(home, 0);
+  ASSERT_EQ(::chdir(folder.path().c_str()), 0);
+  const Text here = test::pathText(std::filesystem::canonical(folder.path()));
+  const Text a = platform::absolutePath(u"a.txt");
+  const Text twice = here + u"//a.txt";
+  const Text written = platform::absolutePath(u"sub/b.txt");
+  std::vector<Text> lines;
+  for (const Text& path : {a, twice}) {
+    Result<LineFile> in = LineFile::openForReading(path);
+    lines.push_back(in && in->isOpen() ? in->readLine() : u"not open");
+  }
+  Result<LineFile> out = LineFile::createForWriting(written);
+  bool closed = false;
+  if (out) {
+    out->writeLine(u"x");
+    closed = out->close().ok();
+  }
+  ASSERT_EQ(::fchdir(home), 0);
+  ::close(home);
+  EXPECT_EQ(a, here + u"/a.txt");
+  EXPECT_EQ(lines, (std::vector<Text>{u"in the folder", u"in the folder"}));
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(test::readBytes(folder.file("sub/b.txt")), "x\r\n");
+}
+
 TEST(PosixLineFileTest, FileNamesThatAreNotUtf8SurviveTheTrip) {
   ScratchFolder folder;
   const std::string rawName = "caf\xE9 \xFF\xC3(.json";  // Latin-1, not UTF-8

@@ -70,10 +70,25 @@ FileProblem problemOf(int error) {
   }
 }
 
-// The platform's name of a path; empty when no file can have it.
+// The working folder that relative paths were made absolute against, with
+// its last "/"; empty until one was. A run never changes its working
+// folder.
+std::string& askedFolder() {
+  static std::string folder;
+  return folder;
+}
+
+// The platform's name of a path; empty when no file can have it. A path in
+// the working folder goes to the system relative to it again, as it was
+// given: fewer folders for the system to walk, on every call about it.
 std::string nativeName(TextView path) {
   std::string name = textToUtf8(path);
   if (name.find('\0') != std::string::npos) name.clear();
+  const std::string& folder = askedFolder();
+  if (!folder.empty() && name.size() > folder.size() && name[folder.size()] != '/' &&
+      name.compare(0, folder.size(), folder) == 0) {
+    name.erase(0, folder.size());
+  }
   return name;
 }
 
@@ -498,6 +513,10 @@ Text absolutePath(TextView path) {
   if (!folder) return {};
   Text absolute = utf8ToText(*folder);
   if (absolute.empty() || absolute.back() != u'/') absolute += u'/';
+  // Only a folder whose name is itself again in the text is taken off.
+  if (std::string asked = textToUtf8(absolute); utf8ToText(asked) == absolute) {
+    askedFolder() = std::move(asked);
+  }
   return absolute + Text(path);
 }
 
