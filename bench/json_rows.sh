@@ -39,7 +39,10 @@ editor_size=$(stat -c %s "$editor")
 minified_size=$(stat -c %s "$minified")
 echo "== 1,000,000 stops: editor layout $editor_size bytes, one line of JSON" \
      "$minified_size bytes, $runs runs each"
+# Every run creates its include, as in bench/run.sh's rows: replacing one
+# adds the flush of 41 MB, whose time the disk decides.
 hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$out/json.times.json" \
+  --prepare "rm -f $out/json-editor/stops1m.inc $out/json-minified/stops1m.inc" \
   -n columns "cd $out/json-editor && exec $bin stops1m.json" \
   -n json "cd $out/json-minified && exec $bin stops1m.json" >/dev/null
 rss() {  # peak resident set of one conversion, in KiB

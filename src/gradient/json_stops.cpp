@@ -600,7 +600,7 @@ class Collector {
     if (member == Member::position) {
       object.hasPosition = keptPositionText(text, object.position, object.positionSize);
     } else if (member == Member::opacity) {
-      object.opacity = numberOf(text);
+      if (opacities_) object.opacity = numberOf(text);
     } else {
       object.hasColor = false;
     }
@@ -612,7 +612,8 @@ class Collector {
     Open& object = objects_.back();
     if (member == Member::color) {
       bool hex = (size == 7 || size == 9) && text[0] == '#';
-      for (rapidjson::SizeType i = 1; hex && i < size; ++i) hex = isHexDigit(text[i]);
+      // Every digit tested, without a branch for each.
+      for (rapidjson::SizeType i = 1; i < 9; ++i) hex &= i >= size || isHexDigit(text[i]);
       object.hasColor = hex;
       if (object.hasColor) std::memcpy(object.color, text + 1, 6);
     } else {
@@ -621,12 +622,15 @@ class Collector {
     return true;
   }
   bool Key(const char* text, rapidjson::SizeType size, bool) {
-    const std::string_view key(text, size);
-    if (key == "color" && !objects_.empty()) objects_.back().colorKey = true;
-    pending_ = key == "color"      ? Member::color
-               : key == "position" ? Member::position
-               : key == "opacity"  ? Member::opacity
-                                   : Member::other;
+    // By length first: each name is then one compare of a known size.
+    const auto is = [&](std::string_view name) {
+      return std::memcmp(text, name.data(), name.size()) == 0;
+    };
+    pending_ = size == 5 && is("color")      ? Member::color
+               : size == 8 && is("position") ? Member::position
+               : size == 7 && is("opacity")  ? Member::opacity
+                                             : Member::other;
+    if (pending_ == Member::color && !objects_.empty()) objects_.back().colorKey = true;
     return true;
   }
   bool StartObject() {
@@ -699,14 +703,19 @@ class Collector {
   }
 
   void keep(const Open& object) {
-    using View = typename Prefix<Unit, 5>::View;
-    Unit position[5];
+    // Set where they are kept, each as one block of fixed size.
     const std::size_t size = std::min<std::size_t>(object.positionSize, 5);
-    std::copy_n(object.position, size, position);
-    Unit color[6];
-    std::copy_n(object.color, 6, color);
-    kept_.positions.emplace_back(View(position, size));
-    kept_.colors.emplace_back(View(color, 6));
+    if constexpr (std::is_same_v<Unit, unsigned char>) {
+      kept_.positions.add().setFirst(reinterpret_cast<const Unit*>(object.position), size);
+      kept_.colors.add().setFirst(reinterpret_cast<const Unit*>(object.color), 6);
+    } else {
+      Unit position[5];
+      std::copy_n(object.position, 5, position);
+      Unit color[6];
+      std::copy_n(object.color, 6, color);
+      kept_.positions.add().setFirst(position, size);
+      kept_.colors.add().setFirst(color, 6);
+    }
     if (opacities_) kept_.opacities.push_back(object.opacity);
     // The stops kept since it started lie inside it.
     if (const std::size_t inside = kept_.colors.size() - 1 - object.keptBefore; inside > 0) {
