@@ -82,7 +82,8 @@ def look_at_include_fails(log):
         line = re.sub(r"^\d+ +", "", line)
         if line.startswith("newfstatat("):
             count += 1
-            if '/g.inc"' in line and "AT_SYMLINK_NOFOLLOW" in line:
+            # Named from the root or, in the working folder, relative to it.
+            if re.search(r'["/]g\.inc"', line) and "AT_SYMLINK_NOFOLLOW" in line:
                 return ["-e", "inject=newfstatat:error=ENOENT:when=%d" % count]
     return None
 

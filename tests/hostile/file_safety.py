@@ -110,7 +110,7 @@ def json_read_error():
     reads, opened, starts = 0, 0, []
     for line in open(log, errors="replace"):
         line = re.sub(r"^\d+ +", "", line)
-        if line.startswith("openat(") and '/g.json"' in line:
+        if line.startswith("openat(") and re.search(r'["/]g\.json"', line):
             opened += 1
         elif line.startswith("read("):
             reads += 1

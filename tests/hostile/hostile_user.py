@@ -427,7 +427,7 @@ def failed_closes():
         log = trace(folder, "openat,close", prefix=NOBODY)
         fd, count, when = None, 0, None
         for line in calls_in(log):
-            opened = re.search(r'/g\.inc", O_WRONLY.* = (\d+)$', line)
+            opened = re.search(r'["/]g\.inc", O_WRONLY.* = (\d+)$', line)
             if opened:
                 fd = opened.group(1)
             if line.startswith("close("):
