@@ -824,12 +824,7 @@ class QuickReading {
         object[depth++] = isObject;
         c = significant();
         if (c == (isObject ? '}' : ']')) {
-          ++p_;
-          if (isObject) {
-            collector_.EndObject(0);
-          } else {
-            collector_.EndArray(0);
-          }
+          close(isObject);
           --depth;
         } else if (isObject) {
           if (!key()) return false;
@@ -869,12 +864,7 @@ class QuickReading {
           break;  // the next value
         }
         if (c != (isObject ? '}' : ']')) return false;
-        ++p_;
-        if (isObject) {
-          collector_.EndObject(0);
-        } else {
-          collector_.EndArray(0);
-        }
+        close(isObject);
         --depth;
       }
     }
@@ -888,6 +878,16 @@ class QuickReading {
   // given as a control byte, which nothing here takes.
   static constexpr unsigned char kEnd = 0;
   static constexpr unsigned char kNulInData = 1;
+
+  // Past a container's closing bracket, p_ at it.
+  void close(bool isObject) {
+    ++p_;
+    if (isObject) {
+      collector_.EndObject(0);
+    } else {
+      collector_.EndArray(0);
+    }
+  }
 
   // At a NUL: true where it was the chunk's end and more was read; at the
   // end of the data p_ is left at it, where it stays.
