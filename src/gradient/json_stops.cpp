@@ -10,7 +10,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <numeric>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -411,10 +410,6 @@ constexpr double kPositionLimit = 1e9;
 // A JSON number's text as the nearest double; NaN for one too large or too
 // long to be read here (more than Source::kLongestNumber characters).
 double numberOf(std::string_view text) {
-  // The usual opacity, "1.0": its digits over ten, one exact division.
-  if (text.size() == 3 && isDigit(text[0]) && text[1] == '.' && isDigit(text[2])) {
-    return ((text[0] - '0') * 10 + (text[2] - '0')) / 10.0;
-  }
   // The usual number, plain with at most 15 digits: its digits as an integer
   // and the power of ten are both exact doubles, and one division rounds
   // as reading the text does.
@@ -929,11 +924,14 @@ class QuickReading {
 
   // A string without escapes, p_ at its quote: its first characters (as
   // many as the general parser gives, Source::kScratch - 1) and its size
-  // in `size`, cut to those; nullptr for anything else.
+  // in `size`, cut to those; nullptr for anything else. One read across
+  // chunks is put together in the source's scratch area, as the general
+  // parser's strings are.
   const char* string(std::size_t& size) {
     constexpr std::size_t kGiven = Source::kScratch - 1;
+    char* const held = source_.scratch();
     const unsigned char* start = ++p_;
-    std::size_t before = 0;  // bytes in earlier chunks, their first in held_
+    std::size_t before = 0;  // bytes in earlier chunks, their first in held
     for (;;) {
       const unsigned char* end = plainStringEnd(start);
       if (*end == '"') {
@@ -944,17 +942,17 @@ class QuickReading {
           return reinterpret_cast<const char*>(start);
         }
         if (before < kGiven) {
-          std::memcpy(held_ + before, start, std::min(here, kGiven - before));
+          std::memcpy(held + before, start, std::min(here, kGiven - before));
         }
         size = std::min(before + here, kGiven);
-        return reinterpret_cast<const char*>(held_);
+        return held;
       }
       p_ = end;
       if (*end != 0) return nullptr;  // an escape or a control byte
       // A string across chunks: what is read of it is kept before the
       // buffer is used again.
       const auto here = static_cast<std::size_t>(end - start);
-      if (before < kGiven) std::memcpy(held_ + before, start, std::min(here, kGiven - before));
+      if (before < kGiven) std::memcpy(held + before, start, std::min(here, kGiven - before));
       before += here;
       if (!nextChunk()) return nullptr;
       start = p_;
@@ -1009,8 +1007,6 @@ class QuickReading {
   Source& source_;
   Collector<Unit>& collector_;
   const unsigned char* p_ = nullptr;
-  // The first characters of a string read across chunks.
-  char held_[Source::kScratch] = {};
 };
 
 // Short reasons in the program's words.
