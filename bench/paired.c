@@ -1,7 +1,8 @@
 /* Times commands paired and interleaved: each round runs every command once,
  * in an order rotated from round to round, so that a machine whose load
  * changes while it runs (other builds) weighs on all of them alike. Before
- * each run FILE is removed (the include the run creates). Prints each
+ * each run FILE is removed (the include the run creates; FILE:FILE... names
+ * several, for commands that create different ones). Prints each
  * command's median wall-clock time and its median CPU time (user + system),
  * and each median's ratio to the last command's. A benchmark, never a test.
  *   paired ROUNDS FILE COMMAND [ARGUMENT]... [';' COMMAND [ARGUMENT]...]...
@@ -29,6 +30,20 @@ static int compare(const void* a, const void* b) {
 static double median(double* values, int count) {
   qsort(values, (size_t)count, sizeof *values, compare);
   return count % 2 ? values[count / 2] : (values[count / 2 - 1] + values[count / 2]) / 2;
+}
+
+/* Removes each of the files named in `list`, separated by ':'. */
+static void remove_all(const char* list) {
+  char name[4096];
+  while (*list) {
+    size_t length = strcspn(list, ":");
+    if (length < sizeof name) {
+      memcpy(name, list, length);
+      name[length] = 0;
+      unlink(name);
+    }
+    list += length + (list[length] == ':');
+  }
 }
 
 int main(int argc, char** argv) {
@@ -61,7 +76,7 @@ int main(int argc, char** argv) {
   for (int round = -kWarmRounds; round < rounds; ++round) {
     for (int k = 0; k < count; ++k) {
       const int c = ((round + k) % count + count) % count;
-      unlink(removed);
+      remove_all(removed);
       struct timespec start, end;
       struct rusage usage;
       pid_t pid;

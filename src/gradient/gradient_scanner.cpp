@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "gradient/entry_text.h"
 
@@ -169,7 +170,7 @@ namespace {
 
 // The lines as characters: each decoded, in parts.
 template <bool kOpacity>
-Result<void> scanLines(LineFile& file, KeptTexts<char16_t>& kept) {
+Result<void> scanLines(LineFile& file, KeptTexts<char16_t>& kept, const std::function<void()>&) {
   Text part;
   for (;;) {
     const Result<bool> end = file.atEnd();
@@ -189,12 +190,19 @@ Result<void> scanLines(LineFile& file, KeptTexts<char16_t>& kept) {
 template <bool kOpacity>
 class ByteLines final : public LineSink {
  public:
-  explicit ByteLines(KeptTexts<unsigned char>& kept) : kept_(kept) {}
+  ByteLines(KeptTexts<unsigned char>& kept, const std::function<void()>& anotherLayout)
+      : kept_(kept), anotherLayout_(anotherLayout ? &anotherLayout : nullptr) {}
   void takeLine(ByteView line) override {
     LineScan<unsigned char, kOpacity>::scanLine(line, kept_);
   }
   void takePart(ByteView part, bool last) override {
     line_.add(part);
+    // Only lines cut by a read come here: the test costs the usual one
+    // nothing.
+    if (anotherLayout_ != nullptr && line_.length() >= kLongestLayoutLine &&
+        kept_.colors.size() == 0) {
+      std::exchange(anotherLayout_, nullptr)->operator()();
+    }
     if (last) {
       line_.finish(kept_);
       line_ = {};
@@ -203,25 +211,29 @@ class ByteLines final : public LineSink {
 
  private:
   KeptTexts<unsigned char>& kept_;
+  const std::function<void()>* anotherLayout_;  // null once called
   LineScan<unsigned char, kOpacity> line_;
 };
 
 // Lines that are neither key (most of them) then cost no decoding.
 template <bool kOpacity>
-Result<void> scanLines(LineFile& file, KeptTexts<unsigned char>& kept) {
-  ByteLines<kOpacity> lines(kept);
+Result<void> scanLines(LineFile& file, KeptTexts<unsigned char>& kept,
+                       const std::function<void()>& anotherLayout) {
+  ByteLines<kOpacity> lines(kept, anotherLayout);
   return file.readAllLineBytes(lines);
 }
 
 }  // namespace
 
-Result<platform::FileIdentity> scan(TextView path, Stops& stops, bool opacities) {
+Result<platform::FileIdentity> scan(TextView path, Stops& stops, bool opacities,
+                                    const std::function<void()>& anotherLayout) {
   stops = Stops::inReadingUnits();
   Result<LineFile> file = LineFile::openForReading(path);
   if (!file) return file.failure();
   Result<void> read;
   stops.visit([&](auto& kept) {
-    read = opacities ? scanLines<true>(*file, kept) : scanLines<false>(*file, kept);
+    read = opacities ? scanLines<true>(*file, kept, anotherLayout)
+                     : scanLines<false>(*file, kept, anotherLayout);
   });
   // A failed read ended the lines early: what was found is not the gradient.
   if (!read) return read.failure();

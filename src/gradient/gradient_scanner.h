@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "gradient/stops.h"
@@ -16,7 +17,14 @@ namespace tintgrove::gradient {
 // for them). Gives what the file read is. A failed read or memory that runs
 // out (the caller's to catch) leaves the stops found so far, which are not
 // all there are.
-Result<platform::FileIdentity> scan(TextView path, Stops& stops, bool opacities = false);
+// `anotherLayout`, where given, is called once the scan meets a line longer
+// than any of the editor's layout before any stop (one line of minified
+// JSON, say): the caller may start on another reading then.
+Result<platform::FileIdentity> scan(TextView path, Stops& stops, bool opacities = false,
+                                    const std::function<void()>& anotherLayout = {});
+
+// Characters a line may have before it looks like another layout's.
+inline constexpr std::size_t kLongestLayoutLine = std::size_t{1} << 18;
 
 // Both column tests, on one line given in parts of any size: parts of
 // characters (char16_t), or of the file's bytes (unsigned char) where those
@@ -28,6 +36,8 @@ class LineScan {
   void finish(KeptTexts<Unit>& kept) const;
   // A line given whole, tested where it lies, as add() and finish() would.
   static void scanLine(std::span<const Unit> line, KeptTexts<Unit>& kept);
+  // Characters added so far.
+  std::size_t length() const { return length_; }
 
   // Columns (0-based) the tests look at: "position" in 6 to 13, "\"color\":"
   // in 5 to 12 with "#" in 15, the colour from 16 and the position's value

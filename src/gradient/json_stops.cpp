@@ -47,7 +47,7 @@ class Source {
   // A number longer than this is read as none.
   static constexpr std::size_t kLongestNumber = 256;
 
-  explicit Source(platform::File& file) : file_(file) {
+  Source(platform::File& file, std::stop_token stop) : file_(file), stop_(std::move(stop)) {
     // Without the large buffer, the small one still reads the file.
     unsigned char* memory = new (std::nothrow) unsigned char[kChunk + kBehind];
     if (memory != nullptr) {
@@ -69,6 +69,10 @@ class Source {
   // data, and after a failed read, which is remembered.
   [[gnu::noinline]] bool refill() {
     if (ended_) return false;
+    if (stop_.stop_requested()) {
+      ended_ = true;
+      return false;
+    }
     *end_ = held_;
     countLineEnds(data_, end_);
     base_ += static_cast<std::size_t>(end_ - data_);
@@ -205,6 +209,7 @@ class Source {
   }
 
   platform::File& file_;
+  std::stop_token stop_;
   std::unique_ptr<unsigned char[]> owned_;
   unsigned char small_[kSmallChunk + kBehind] = {};
   unsigned char* buffer_ = small_;
@@ -1094,7 +1099,8 @@ bool quickParse(Source& source, KeptTexts<Unit>& kept, bool opacities, Findings&
 
 }  // namespace
 
-Result<Findings> read(TextView path, Stops& stops, bool opacities, Reading reading) {
+Result<Findings> read(TextView path, Stops& stops, bool opacities, Reading reading,
+                      std::stop_token stop) {
   stops = Stops::inReadingUnits();
   Result<platform::File> file = platform::File::openForReading(path);
   if (!file) return file.failure();
@@ -1108,7 +1114,7 @@ Result<Findings> read(TextView path, Stops& stops, bool opacities, Reading readi
   if (reading == Reading::quickFirst) {
     bool read = false;
     {
-      Source source(*file);
+      Source source(*file, stop);
       stops.visit([&](auto& kept) { read = quickParse(source, kept, opacities, findings); });
       if (source.failure()) return readFailed(source);
     }
@@ -1118,7 +1124,7 @@ Result<Findings> read(TextView path, Stops& stops, bool opacities, Reading readi
     file = platform::File::openForReading(path);
     if (!file) return file.failure();
   }
-  Source source(*file);
+  Source source(*file, stop);
   stops.visit([&](auto& kept) { parse(source, kept, opacities, findings); });
   if (source.failure()) return readFailed(source);
   return findings;

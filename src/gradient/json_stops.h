@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stop_token>
 
 #include "gradient/gradient_scanner.h"
 #include "textfile/base/block_list.h"
@@ -43,9 +44,11 @@ struct Findings {
 // Plain JSON, the usual gradient file, is read by a quick reading of our
 // own; anything else (an escape, an error) by the general parser, which
 // then reads the file again. Both find the same; `Reading::general` asks
-// for the general parser alone, as the tests do to compare them.
+// for the general parser alone, as the tests do to compare them. A reading
+// asked to stop ends at its next read as if the data ended there: what it
+// gives then is nothing to use.
 enum class Reading { quickFirst, general };
 Result<Findings> read(TextView path, Stops& stops, bool opacities = false,
-                      Reading reading = Reading::quickFirst);
+                      Reading reading = Reading::quickFirst, std::stop_token stop = {});
 
 }  // namespace tintgrove::json

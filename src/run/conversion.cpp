@@ -1,7 +1,12 @@
 #include "run/conversion.h"
 
 #include <algorithm>
+#include <exception>
 #include <new>
+#include <optional>
+#include <stop_token>
+#include <system_error>
+#include <thread>
 
 #include "gradient/color_map_writer.h"
 #include "gradient/gradient_scanner.h"
@@ -44,6 +49,45 @@ auto guarded(Failure outOfMemory, const Stage& stage) -> decltype(stage()) {
     return outOfMemory;
   }
 }
+
+// The JSON reading of a file the scan finds in another layout, started on a
+// second thread beside the rest of the scan, which must read the whole
+// file all the same. It is used only where the scan ends with no stop, as
+// the reading after the scan would be, and is told to stop otherwise.
+class EarlyJson {
+ public:
+  void start(TextView path, bool opacities, const Failure& outOfMemory) {
+    try {
+      thread_ =
+          std::jthread([this, path = Text(path), opacities, outOfMemory](std::stop_token stop) {
+            try {
+              result_ = guarded(outOfMemory, [&] {
+                return json::read(path, stops_, opacities, json::Reading::quickFirst, stop);
+              });
+            } catch (...) {
+              error_ = std::current_exception();  // the caller's, as after the scan
+            }
+          });
+    } catch (const std::system_error&) {
+      // No second thread: the reading comes after the scan.
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  bool started() const { return thread_.joinable(); }
+  // What the reading found, once it has ended; its stops go to `stops`.
+  Result<json::Findings> take(Stops& stops) {
+    thread_.join();
+    if (error_) std::rethrow_exception(error_);
+    stops = std::move(stops_);
+    return std::move(*result_);
+  }
+
+ private:
+  Stops stops_;
+  std::optional<Result<json::Findings>> result_;
+  std::exception_ptr error_;
+  std::jthread thread_;  // last: asked to stop and waited for first
+};
 
 // The other layouts and formats, where the editor's stops are not plainly
 // there: what they find replaces the JSON reading's stops, if anything.
@@ -91,8 +135,11 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
   // What a reading of the gradient kept when memory ran out is still shown.
   const Failure gradientOutOfMemory{FileProblem::notEnoughMemory, Step::keep, c.chosenPath};
   Stops stops;
-  const Result<platform::FileIdentity> scanned =
-      guarded(gradientOutOfMemory, [&] { return gradient::scan(chosenPath, stops, mode.opacity); });
+  EarlyJson earlyJson;
+  const Result<platform::FileIdentity> scanned = guarded(gradientOutOfMemory, [&] {
+    return gradient::scan(chosenPath, stops, mode.opacity,
+                          [&] { earlyJson.start(chosenPath, mode.opacity, gradientOutOfMemory); });
+  });
   std::vector<colorMap::Map> maps;
   // The loaded table is no gradient, by whatever name or link it is chosen.
   // What the gradient is comes with the open that read it (the table's once
@@ -109,7 +156,9 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
   if (c.colorCount == 0 && c.gradientRead) {
     // Not the editor's layout: the same file in any other is JSON.
     const Result<json::Findings> asJson =
-        guarded(gradientOutOfMemory, [&] { return json::read(chosenPath, stops, mode.opacity); });
+        earlyJson.started() ? earlyJson.take(stops) : guarded(gradientOutOfMemory, [&] {
+          return json::read(chosenPath, stops, mode.opacity);
+        });
     c.gradientRead = Result<void>(asJson);
     c.colorCount = stops.colorCount();
     c.positionCount = stops.positionCount();

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <filesystem>
 #include <vector>
 
 #include "test_support.h"
+#include "gradient/gradient_scanner.h"
 #include "textfile/line_file.h"
 
 namespace tintgrove {
@@ -250,6 +253,58 @@ TEST_F(ConversionRunTest, JsonInAnyLayoutWhereTheColumnsFindNoColour) {
             "//   converted to POV color_map from one.json\r\n//   ");
   EXPECT_NE(test::readBytes(folder_.file("one.inc")).find("    [00   rgb <0.066, 0.129, 0.191>]"),
             std::string::npos);
+}
+
+// A line longer than any of the editor's layout starts the JSON reading
+// beside the scan; what the run makes of the file is what it would make
+// reading it after the scan: the same include, the same refusal, and the
+// scan's stops where it finds some after all.
+TEST_F(ConversionRunTest, OneLongLineOfJsonIsReadBesideTheScan) {
+  std::string editor = "{\r\n    \"name\": \"big\",\r\n    \"stops\": [\r\n";
+  std::string minified = "{\"stops\":[";
+  const int stops = 12'000;
+  for (int i = 0; i < stops; ++i) {
+    char position[16], color[8];
+    std::snprintf(position, sizeof position, "%.6f", i / (stops - 1.0));
+    std::snprintf(color, sizeof color, "%02X%02X%02X", i % 256, i / 256 % 256, (i * 7) % 256);
+    editor += std::string("    {\r\n    \"position\": ") + position + ",\r\n    \"color\": \"#" +
+              color + "\",\r\n    \"opacity\": 1.000000\r\n    }" + (i + 1 < stops ? "," : "") +
+              "\r\n";
+    minified += std::string(i > 0 ? "," : "") + "{\"color\":\"#" + color +
+                "\",\"position\":" + position + "}";
+  }
+  editor += "    ]\r\n}\r\n";
+  minified += "]}";
+  ASSERT_GT(minified.size(), gradient::kLongestLayoutLine);
+  test::writeBytes(folder_.file("big.json"), editor);
+  test::writeBytes(folder_.file("flat.json"), minified);
+  test::writeBytes(folder_.file("broken.json"), minified + " x");
+  // One long line, then the editor's stops.
+  test::writeBytes(folder_.file("late.json"), std::string(400'000, ' ') + "\r\n" + kSunset);
+
+  EXPECT_EQ(runWith(folder_.text("big.json")),
+            summary({u"big.inc created ", u"12000 colors in gradient",
+                     u"POV-Ray accepts at most 256 colors per color_map"}));
+  EXPECT_EQ(runWith(folder_.text("flat.json")),
+            summary({u"flat.inc created ", u"12000 colors in gradient", u"read as JSON",
+                     u"POV-Ray accepts at most 256 colors per color_map"}));
+  EXPECT_EQ(exitCode_, 0);
+  std::string expected = test::readBytes(folder_.file("big.inc"));
+  expected.replace(expected.find("big.json"), 3, "flat");
+  expected.replace(expected.find("big ="), 3, "flat");
+  EXPECT_TRUE(test::readBytes(folder_.file("flat.inc")) == expected);
+
+  const std::string column = std::to_string(minified.size() + 2);
+  EXPECT_EQ(runWith(folder_.text("broken.json")),
+            summary({u"broken.inc not created ", u"0 colors in gradient",
+                     (u"no color stops found in broken.json: not JSON (line 1, column " +
+                      Text(column.begin(), column.end()) + u": more after the end)")
+                         .c_str()}));
+  EXPECT_EQ(exitCode_, 1);
+
+  EXPECT_EQ(runWith(folder_.text("late.json")),
+            summary({u"late.inc created ", u"2 colors in gradient"}));
+  EXPECT_EQ(exitCode_, 0);
 }
 
 // Files that are not plainly one gradient in the editor's terms are read

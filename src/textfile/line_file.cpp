@@ -9,6 +9,7 @@
 
 #include "textfile/platform/code_page.h"
 #include "textfile/platform/platform_file.h"
+#include "textfile/io_thread.h"
 
 namespace tintgrove {
 
@@ -23,6 +24,11 @@ constexpr unsigned char kSentinel = 0;
 constexpr std::size_t kBehindData = lineEnds::kSpan;
 static_assert(kBehindData >= 1 + lineEnds::kStep && kBehindData >= 1 + 8);
 
+// Reads or writes of a file (256 KiB) before the rest are made on a second
+// thread.
+constexpr std::size_t kCallsBeforeSecondThread = 64;
+constexpr std::size_t kLinesPerReadWorthReadingAhead = 16;
+
 }  // namespace
 
 struct LineFile::Open {
@@ -31,6 +37,13 @@ struct LineFile::Open {
   platform::File file;
   Mode mode = Mode::reading;
   std::unique_ptr<unsigned char[]> buffer;  // null: work unbuffered
+  // Where the buffered bytes lie: the buffer's own, or a ring's once a long
+  // file is read or written on a second thread (after `file`, so that the
+  // thread goes first).
+  unsigned char* data = nullptr;
+  std::unique_ptr<ReadAhead> ahead;
+  std::unique_ptr<WriteBehind> behind;
+  std::size_t calls = 0;  // reads or writes made by this thread
   std::size_t bufferSize = 0;
   std::size_t next = 0;            // reading: first unread byte
   std::size_t filled = 0;          // reading: end of the unread bytes; writing: pending
@@ -44,13 +57,13 @@ struct LineFile::Open {
 
   // Reading: the next byte, or -1 when there is none.
   int takeByte() {
-    if (next < filled) return buffer[next++];
+    if (next < filled) return data[next++];
     if (!buffer) {
       unsigned char byte;
       return readFromFile(&byte, 1) == 1 ? byte : -1;
     }
     if (!refill()) return -1;
-    return buffer[next++];
+    return data[next++];
   }
 
   // Up to `size` bytes from the platform file; 0 at the end of the data and
@@ -71,12 +84,38 @@ struct LineFile::Open {
   // one place that sees both.
   bool refill() {
     do {
-      const bool afterCr = filled > 0 && buffer[filled - 1] == 13;
-      filled = readFromFile(buffer.get(), bufferSize);
-      buffer[filled] = kSentinel;
-      next = afterCr && filled > 0 && buffer[0] == 10 ? 1 : 0;
+      const bool afterCr = filled > 0 && data[filled - 1] == 13;
+      if (ahead) {
+        const ReadAhead::Bytes got = ahead->next();
+        data = got.data != nullptr ? got.data : buffer.get();
+        filled = got.size;
+        if (got.size == 0 && ahead->failure() && !failure) fail(*ahead->failure());
+      } else {
+        filled = readFromFile(buffer.get(), bufferSize);
+        ++calls;
+      }
+      data[filled] = kSentinel;
+      next = afterCr && filled > 0 && data[0] == 10 ? 1 : 0;
     } while (filled > 0 && next == filled);
     return filled > 0;
+  }
+
+  // A file read through to its end, or written, goes on on a second thread
+  // once it has proved long; a short one, most files, pays nothing for one.
+  // Read ahead only where the reader has work on many lines: one that runs
+  // over long lines keeps up with the reads on its own, and handing the
+  // bytes from core to core would cost it more than it saves.
+  void readAheadWhenLong(std::size_t lines) {
+    if (!ahead && !failure && calls == kCallsBeforeSecondThread &&
+        lines >= kLinesPerReadWorthReadingAhead * calls) {
+      ahead = ReadAhead::start(file, bufferSize, kBehindData);
+    }
+  }
+  void writeBehindWhenLong() {
+    if (!behind && !failure && calls == kCallsBeforeSecondThread) {
+      behind = WriteBehind::start(file, bufferSize + kBehindData);
+      if (behind) data = behind->buffer();
+    }
   }
 
   // Only ever called right after a successful takeByte. A descriptor that
@@ -98,12 +137,27 @@ struct LineFile::Open {
   void passOn(const unsigned char* bytes, std::size_t size) {
     // After a failure the rest would land out of order: nothing more goes.
     if (size == 0 || failure) return;
-    if (Result<void> written = file.write(bytes, size); !written) fail(written.failure());
+    Result<void> written = behind ? behind->write(bytes, size) : file.write(bytes, size);
+    if (!written) fail(written.failure());
   }
 
   void flushPending() {
-    passOn(buffer.get(), filled);
+    if (behind) {
+      if (filled > 0 && !failure) data = behind->handOver(filled);
+      filled = 0;
+      return;
+    }
+    if (filled > 0) ++calls;
+    passOn(data, filled);
     filled = 0;
+    writeBehindWhenLong();
+  }
+
+  // Every write made; the first failure of one.
+  void finishWriting() {
+    if (!behind) return;
+    if (Result<void> written = behind->finish(); !written && !failure) fail(written.failure());
+    behind.reset();
   }
 
   void writePiece(const unsigned char* bytes, std::size_t size) {
@@ -115,7 +169,7 @@ struct LineFile::Open {
     if (size >= bufferSize) {
       passOn(bytes, size);
     } else {
-      std::memcpy(buffer.get() + filled, bytes, size);
+      std::memcpy(data + filled, bytes, size);
       filled += size;
     }
   }
@@ -149,6 +203,7 @@ Result<LineFile> LineFile::open(TextView path, bool writing, std::size_t bufferS
       open->buffer.reset(new (std::nothrow) unsigned char[bufferSize + kBehindData]());
       if (open->buffer) open->bufferSize = bufferSize;
     }
+    open->data = open->buffer.get();
     open->path = Text(path);
     open->file = std::move(*file);
     return LineFile(std::move(open));
@@ -171,7 +226,13 @@ Result<LineFile> LineFile::createForWriting(TextView path, std::size_t bufferSiz
 Result<void> LineFile::finish(bool keep) {
   if (!open_) return Failure{};
   const std::unique_ptr<Open> open = std::move(open_);
-  if (keep && !open->reading()) open->flushPending();
+  // The file is this thread's again: a write not made yet is not made.
+  open->ahead.reset();
+  if (keep && !open->reading()) {
+    open->flushPending();
+    open->finishWriting();
+  }
+  open->behind.reset();
   if (!keep || open->reading() || open->failure) {
     open->file.discard();
     if (open->failure) return std::move(*open->failure);
@@ -243,8 +304,8 @@ bool LineFile::readLineBytes(ByteView& part) {
     return false;
   }
   if (f.next == f.filled && !f.refill()) return true;
-  const unsigned char* begin = f.buffer.get() + f.next;
-  const unsigned char* end = f.buffer.get() + f.filled;
+  const unsigned char* begin = f.data + f.next;
+  const unsigned char* end = f.data + f.filled;
   const unsigned char* stop = lineEnds::findTerminator(begin);
   part = ByteView(begin, stop);
   if (stop == end) {
@@ -252,7 +313,7 @@ bool LineFile::readLineBytes(ByteView& part) {
     return false;  // the line goes on after the next refill
   }
   f.nulEnded = *stop == 0;  // not the sentinel, which lies at `end`
-  f.next = static_cast<std::size_t>(lineEnds::pastTerminator(stop) - f.buffer.get());
+  f.next = static_cast<std::size_t>(lineEnds::pastTerminator(stop) - f.data);
   return true;
 }
 
@@ -281,15 +342,18 @@ Result<void> LineFile::readAllLinesInParts(LineSink& sink) {
   return readingEnded();
 }
 
-bool LineFile::bufferedBytes(ByteView& bytes) {
+bool LineFile::bufferedBytes(ByteView& bytes, std::size_t lines) {
   Open& f = *open_;
-  if (f.next == f.filled && !f.refill()) return false;
-  bytes = ByteView(f.buffer.get() + f.next, f.buffer.get() + f.filled);
+  if (f.next == f.filled) {
+    f.readAheadWhenLong(lines);
+    if (!f.refill()) return false;
+  }
+  bytes = ByteView(f.data + f.next, f.data + f.filled);
   return true;
 }
 
 void LineFile::consumeUpTo(const unsigned char* at) {
-  open_->next = static_cast<std::size_t>(at - open_->buffer.get());
+  open_->next = static_cast<std::size_t>(at - open_->data);
 }
 
 void LineFile::writeLine(TextView text) {
@@ -316,14 +380,16 @@ std::span<unsigned char> LineFile::lineRoom() {
   Open& f = *open_;
   // Pending bytes stay below bufferSize (writePiece), and the 8 bytes behind
   // the room lie in kBehindData.
-  return {f.buffer.get() + f.filled, f.bufferSize - 1 - f.filled};
+  return {f.data + f.filled, f.bufferSize - 1 - f.filled};
 }
 
 void LineFile::tookLines(std::size_t size) {
   if (size != 0) open_->filled += size;
 }
 
-bool LineFile::writesSucceeded() const { return open_ != nullptr && !open_->failure; }
+bool LineFile::writesSucceeded() const {
+  return open_ != nullptr && !open_->failure && !(open_->behind && open_->behind->failed());
+}
 
 Result<void> LineFile::close() { return finish(true); }
 

@@ -101,8 +101,9 @@ class LineFile {
   bool readsThroughBuffer() const;
   Result<void> readAllLinesInParts(LineSink& sink);
   // The buffered bytes not read yet, after a refill when there are none, the
-  // sentinel behind them; false at the end of the data.
-  bool bufferedBytes(ByteView& bytes);
+  // sentinel behind them; false at the end of the data. `lines` the caller
+  // has taken so far tell whether its work is worth a second thread.
+  bool bufferedBytes(ByteView& bytes, std::size_t lines);
   // Reading goes on at `at` in the buffered bytes.
   void consumeUpTo(const unsigned char* at);
 
@@ -118,7 +119,8 @@ Result<void> LineFile::readAllLineBytes(Sink& sink) {
   if (!readsThroughBuffer()) return readAllLinesInParts(sink);
   bool lineGoesOn = false;  // the last part handed over did not end its line
   ByteView bytes;
-  while (bufferedBytes(bytes)) {
+  std::size_t lines = 0;
+  while (bufferedBytes(bytes, lines)) {
     const unsigned char* at = bytes.data();
     const unsigned char* const end = at + bytes.size();
     // However the sink leaves off, even by throwing, reading goes on after
@@ -133,7 +135,10 @@ Result<void> LineFile::readAllLineBytes(Sink& sink) {
         sink.takePart(part, !lineGoesOn);
       }
       if (!lineGoesOn) {
-        lineEnds::forEachLine(at, end, [&sink](ByteView line) { sink.takeLine(line); });
+        lineEnds::forEachLine(at, end, [&sink, &lines](ByteView line) {
+          ++lines;
+          sink.takeLine(line);
+        });
         if (at != end) {
           // The rest starts a line that the next refill goes on with.
           const ByteView part(at, end);

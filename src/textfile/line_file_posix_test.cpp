@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -101,6 +102,148 @@ TEST(PosixLineFileTest, AFailedReadIsReportedNotTakenForTheEnd) {
   ASSERT_TRUE(end.ok());
   EXPECT_TRUE(*end);
   EXPECT_TRUE(fine.close());
+}
+
+// The threads of this process now.
+std::size_t threadsNow() {
+  std::size_t threads = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator("/proc/self/task")) {
+    ++threads;
+  }
+  return threads;
+}
+
+// Lines of every length up to 139 with every terminator, many times over:
+// a long file, a line end at every offset of the 4096-byte reads.
+struct ManyLines {
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+ManyLines manyLines(std::size_t rounds) {
+  ManyLines many;
+  const char* const endings[] = {"\r\n", "\n", "\r", "\r\n", "\0"};
+  std::size_t ending = 0;
+  for (std::size_t round = 0; round < rounds; ++round) {
+    for (std::size_t length = 0; length < 140; ++length) {
+      std::string line(length, static_cast<char>('a' + (round + length) % 26));
+      if (length > 5) line[length / 2] = static_cast<char>(0x80 + length % 100);
+      const std::size_t endSize = ending % 5 == 4 ? 1 : std::strlen(endings[ending % 5]);
+      const std::string_view end(endings[ending % 5], endSize);
+      ++ending;
+      // A lone CR before an empty line's LF would make a CR LF of the two.
+      if (end == "\r" && line.empty()) line.assign(1, 'x');
+      many.bytes.append(line).append(end);
+      many.lines.push_back(line);
+    }
+  }
+  return many;
+}
+
+// Lines handed over, and how many threads the process had a while into them.
+class GatherLines final : public LineSink {
+ public:
+  explicit GatherLines(std::size_t lookAt) : lookAt_(lookAt) {}
+  void takeLine(ByteView line) override { take(line, true); }
+  void takePart(ByteView part, bool last) override { take(part, last); }
+  std::vector<std::string> lines;
+  std::size_t threadsSeen = 0;
+
+ private:
+  void take(ByteView part, bool last) {
+    line_.append(part.begin(), part.end());
+    if (!last) return;
+    lines.push_back(std::move(line_));
+    line_.clear();
+    if (lines.size() == lookAt_) threadsSeen = threadsNow();
+  }
+  std::size_t lookAt_;
+  std::string line_;
+};
+
+// A long file is read ahead and written behind on a second thread, which
+// must hand over every byte in order, and be gone once the file is closed.
+TEST(PosixLineFileTest, ALongFileGoesThroughASecondThreadWhole) {
+  ScratchFolder folder;
+  const ManyLines many = manyLines(200);  // 2 MB
+  test::writeBytes(folder.file("in.txt"), many.bytes);
+  const std::size_t threadsBefore = threadsNow();
+
+  LineFile in = LineFile::openForReading(folder.text("in.txt")).value();
+  GatherLines gathered(many.lines.size() * 3 / 4);
+  ASSERT_TRUE(in.readAllLineBytes(gathered));
+  EXPECT_EQ(gathered.threadsSeen, threadsBefore + 1);
+  ASSERT_EQ(gathered.lines.size(), many.lines.size());
+  for (std::size_t i = 0; i < many.lines.size(); ++i) {
+    ASSERT_EQ(gathered.lines[i], many.lines[i]) << "line " << i;
+  }
+  EXPECT_TRUE(in.atEnd().value());
+  EXPECT_TRUE(in.close());
+  EXPECT_EQ(threadsNow(), threadsBefore);
+
+  // Written back three ways: whole lines, lines put together in place, and
+  // now and then a line too long for the buffer, which goes straight out
+  // once everything before it has.
+  std::string expected;
+  LineFile out = LineFile::createForWriting(folder.text("out.txt")).value();
+  std::size_t threadsWriting = 0;
+  for (std::size_t i = 0; i < many.lines.size(); ++i) {
+    const std::string& line = i % 1000 == 999 ? std::string(5000 + i % 7, 'L') : many.lines[i];
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    const std::span<unsigned char> room = out.lineRoom();
+    if (i % 2 == 0 && room.size() >= line.size() + 2) {
+      std::copy_n(bytes, line.size(), room.data());
+      room[line.size()] = '\r';
+      room[line.size() + 1] = '\n';
+      out.tookLines(line.size() + 2);
+    } else {
+      out.writeLineBytes(ByteView(bytes, line.size()));
+    }
+    expected += line + "\r\n";
+    if (i == many.lines.size() * 3 / 4) threadsWriting = threadsNow();
+  }
+  EXPECT_EQ(threadsWriting, threadsBefore + 1);
+  EXPECT_TRUE(out.writesSucceeded());
+  EXPECT_TRUE(out.close());
+  EXPECT_EQ(threadsNow(), threadsBefore);
+  EXPECT_TRUE(test::readBytes(folder.file("out.txt")) == expected);
+
+  // A file of a few long lines keeps up with its reads on its own.
+  test::writeBytes(folder.file("long.txt"),
+                   std::string(1'000'000, 'x') + "\n" + std::string(1'000'000, 'y'));
+  LineFile longLines = LineFile::openForReading(folder.text("long.txt")).value();
+  GatherLines two(1);
+  ASSERT_TRUE(longLines.readAllLineBytes(two));
+  EXPECT_EQ(two.threadsSeen, threadsBefore);
+  ASSERT_EQ(two.lines.size(), 2u);
+  EXPECT_EQ(two.lines[1], std::string(1'000'000, 'y'));
+}
+
+// Written on the second thread, a failed write still fails the whole file
+// and leaves the old one as it was.
+TEST(PosixLineFileTest, AWriteFailedOnTheSecondThreadLeavesTheOldFile) {
+  ScratchFolder folder;
+  test::writeBytes(folder.file("out.inc"), "old\r\n");
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 1'000'000;  // the thread takes over after 256 KiB
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  LineFile out = LineFile::createForWriting(folder.text("out.inc")).value();
+  const std::string line(100, 'x');
+  for (int i = 0; i < 30'000; ++i) {
+    out.writeLineBytes(ByteView(reinterpret_cast<const unsigned char*>(line.data()), line.size()));
+  }
+  const Result<void> closed = out.close();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(test::problemOf(closed), FileProblem::tooLarge);
+  ASSERT_FALSE(closed.ok());
+  EXPECT_EQ(closed.failure().step, Step::write);
+  EXPECT_EQ(closed.failure().file, folder.text("out.inc"));
+  EXPECT_EQ(test::readBytes(folder.file("out.inc")), "old\r\n");
+  EXPECT_EQ(test::fileNames(folder.path()), (std::vector<std::string>{"out.inc"}));
 }
 
 TEST(PosixLineFileTest, OnlyRegularFilesAreRead) {

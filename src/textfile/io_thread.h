@@ -1,0 +1,155 @@
+// A long file's reads or writes made on a second thread, while the program
+// works on the bytes before or after them: the same calls as it would have
+// made itself, in the same order and of the same sizes, through a ring of
+// buffers. A long file then costs its calls or the program's work,
+// whichever takes longer, not both.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "textfile/base/result.h"
+#include "textfile/platform/platform_file.h"
+
+namespace tintgrove {
+
+// Buffers handed from the side that fills them to the side that empties
+// them, in turn, each numbered from 0 on. Each side waits only when it has
+// run out, and if that lasts it sleeps until half the ring is ready for it:
+// a wake costs a system call.
+class SlotRing {
+ public:
+  static constexpr std::uint32_t kSlots = 64;
+  static constexpr std::uint32_t kBatch = kSlots / 2;
+
+  // Each slot holds `slotSize` bytes; throws std::bad_alloc.
+  explicit SlotRing(std::size_t slotSize);
+
+  unsigned char* slot(std::uint32_t n) { return bytes_.get() + (n % kSlots) * slotSize_; }
+  std::size_t& size(std::uint32_t n) { return sizes_[n % kSlots]; }
+
+  // The filling side. True once slot n may be filled; false when stopped.
+  bool waitForRoom(std::uint32_t n) {
+    return n - emptied_.load() < kSlots || waitForEmptied(n - kSlots + kBatch);
+  }
+  // True once the first `count` slots are emptied; false when stopped.
+  bool waitUntilEmptied(std::uint32_t count) {
+    return emptied_.load() == count || waitForEmptied(count);
+  }
+  // Slot n is filled (its bytes and its size).
+  void filled(std::uint32_t n);
+  // No slot is filled after those filled so far.
+  void end();
+
+  // The emptying side. True once slot n is filled; false when none will
+  // be (the end, or stopped).
+  bool waitForFilled(std::uint32_t n) { return filled_.load() != n || waitForFilledSlowly(n); }
+  // Slot n is emptied and may be filled again.
+  void emptied(std::uint32_t n);
+
+  // Either side: the other waits no more, and neither fills nor empties.
+  void stop();
+  bool stopped() const { return stop_.load(); }
+
+ private:
+  // Asleep until `count` slots are emptied; the emptier goes on with what
+  // is filled meanwhile, however little.
+  bool waitForEmptied(std::uint32_t count);
+  bool waitForFilledSlowly(std::uint32_t n);
+
+  const std::size_t slotSize_;
+  std::unique_ptr<unsigned char[]> bytes_;
+  std::unique_ptr<std::size_t[]> sizes_;
+
+  // Counts from the start; every operation on them is sequentially
+  // consistent, so that a side that raises its waiting flag and then looks
+  // at the count, and the other that changes the count and then looks at
+  // the flag, cannot both miss what the other did.
+  std::atomic<std::uint32_t> filled_{0};
+  std::atomic<std::uint32_t> emptied_{0};
+  std::atomic<bool> ended_{false};
+  std::atomic<bool> stop_{false};
+
+  std::mutex mutex_;
+  std::condition_variable fillerWakes_, emptierWakes_;
+  std::atomic<bool> fillerWaits_{false}, emptierWaits_{false};
+  std::atomic<std::uint32_t> fillerWants_{0};   // the emptied_ it waits for
+  std::atomic<std::uint32_t> emptierWants_{0};  // the filled_ it waits for
+};
+
+// Reads a file ahead of its reader: `readSize` bytes a read until a read
+// gives nothing or fails.
+class ReadAhead {
+ public:
+  // The file is the thread's alone until this goes. Null where the thread
+  // or the ring cannot be had: the caller reads on its own then.
+  static std::unique_ptr<ReadAhead> start(platform::File& file, std::size_t readSize,
+                                          std::size_t slack);
+  ~ReadAhead();  // stops the reading, waits for the thread
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  struct Bytes {
+    unsigned char* data = nullptr;  // `slack` writable bytes follow the `size` read
+    std::size_t size = 0;
+  };
+  // The next read's bytes, the last ones given back; none at the end of the
+  // data, after a failed read too, and at every call after.
+  Bytes next();
+  // The failed read that ended the data, once next() has given its end.
+  const std::optional<Failure>& failure() const { return failure_; }
+
+ private:
+  ReadAhead(platform::File& file, std::size_t readSize, std::size_t slack);
+  void readAll();  // the thread's work
+
+  platform::File& file_;
+  const std::size_t readSize_;
+  SlotRing ring_;
+  std::optional<Failure> failure_;  // the thread's, seen after the end
+  std::uint32_t taken_ = 0;         // the reader's: slots given out
+  bool atEnd_ = false;              // the reader's: the end was given
+  std::thread thread_;              // last: started once the rest is there
+};
+
+// Writes a file behind its writer: each buffer handed over becomes one
+// write, in turn, until one fails; nothing is written after that.
+class WriteBehind {
+ public:
+  // The file is the thread's alone until finish() or the end of this, but
+  // for write(). Null where the thread or the ring cannot be had.
+  static std::unique_ptr<WriteBehind> start(platform::File& file, std::size_t slotSize);
+  ~WriteBehind();  // stops: what is not written yet is not
+  WriteBehind(const WriteBehind&) = delete;
+  WriteBehind& operator=(const WriteBehind&) = delete;
+
+  // The buffer to fill now, of `slotSize` bytes.
+  unsigned char* buffer() { return ring_.slot(handed_); }
+  // Its first `size` bytes become the next write; gives the next buffer.
+  unsigned char* handOver(std::size_t size);
+  // Bytes of any size written here, once everything handed over is.
+  Result<void> write(const unsigned char* bytes, std::size_t size);
+  // Waits until everything handed over is written; the first failed write.
+  Result<void> finish();
+  // Whether a write has failed so far.
+  bool failed() const { return failed_.load(); }
+
+ private:
+  WriteBehind(platform::File& file, std::size_t slotSize);
+  void writeAll();  // the thread's work
+
+  platform::File& file_;
+  SlotRing ring_;
+  std::optional<Failure> failure_;  // the thread's, seen once it has ended
+  std::atomic<bool> failed_{false};
+  std::uint32_t handed_ = 0;  // the writer's: buffers handed over
+  std::thread thread_;        // last: started once the rest is there
+};
+
+}  // namespace tintgrove
