@@ -524,6 +524,39 @@ def fifth_of_five():
         fail("SIGTERM at the fifth of five", "the fifth include changed")
 
 
+def second_thread_faults():
+    """A long gradient is read, and its include written, on a second
+    thread; a read or a write that fails there fails the run as on the
+    first: the old include as it was, nothing left, and the reason said.
+    strace counts each thread's calls on its own, so the 100th is the
+    second thread's (the first makes fewer)."""
+    if not STRACE:
+        print("SKIP faults on the second thread: no strace")
+        return
+    for call, error, said in (("read", "EIO", "cannot read %s: input/output error"),
+                              ("write", "ENOSPC", "cannot write %s: disk full")):
+        folder = Folder("second-thread-%s" % call, stops=20000)
+        log = os.path.join(WORK, "second-thread.log")
+        result = subprocess.run(
+            ["strace", "-f", "-o", log, "-e", "trace=" + call,
+             "-e", "inject=%s:error=%s:when=100" % (call, error), PROGRAM, "g.json"],
+            cwd=folder.path, capture_output=True, env=environment(leak_check=False),
+            timeout=120)
+        case = "a %s failing on the second thread" % call
+        threads = {line.split()[0] for line in open(log, errors="replace")
+                   if re.match(r"\d+ +%s\(" % call, line)}
+        failed = [line for line in open(log, errors="replace") if "INJECTED" in line]
+        if len(threads) < 2 or len(failed) != 1:
+            fail(case, "the calls were not made on two threads: %d threads, %d failed"
+                 % (len(threads), len(failed)))
+        file = folder.file("g.json" if call == "read" else "g.inc")
+        if result.returncode != 1 or "g.inc not created" not in out(result) or \
+                said % file not in out(result):
+            fail(case, "exit %d: %r" % (result.returncode, out(result)))
+        if folder.read("g.inc") != OLD or folder.left():
+            fail(case, "the old include changed, or left %s" % folder.left())
+
+
 def main():
     global PROGRAM, SOURCE, WORK
     PROGRAM, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
@@ -540,7 +573,7 @@ def main():
         for check in (runs_side_by_side, include_appears, forged_names,
                       killed_without_unnamed_files, leases, hard_link_in_place, nul_in_json,
                       open_out_of_memory, refused_unnamed_files, failed_closes, ignored_hangup,
-                      fifth_of_five):
+                      fifth_of_five, second_thread_faults):
             check()
     finally:
         shutil.rmtree(WORK, ignore_errors=True)
