@@ -57,7 +57,8 @@ bool SlotRing::waitForEmptied(std::uint32_t count) {
   // An emptier asleep until half a ring is filled takes what there is now:
   // the filler waits for it.
   emptierWakes_.notify_one();
-  fillerWakes_.wait(lock, [&] { return stop_.load() || reached(emptied_.load(), count); });
+  fillerWakes_.wait(lock,
+                    [&] { return stop_.load() || reached(emptiedSeen_ = emptied_.load(), count); });
   fillerWaits_.store(false);
   return !stop_.load();
 }
@@ -67,12 +68,12 @@ bool SlotRing::waitForFilledSlowly(std::uint32_t n) {
   emptierWants_.store(n + kBatch);
   emptierWaits_.store(true);
   emptierWakes_.wait(lock, [&] {
-    const std::uint32_t filled = filled_.load();
+    const std::uint32_t filled = filledSeen_ = filled_.load();
     return stop_.load() || ended_.load() || reached(filled, n + kBatch) ||
            (fillerWaits_.load() && filled != n);
   });
   emptierWaits_.store(false);
-  return !stop_.load() && filled_.load() != n;
+  return !stop_.load() && (filledSeen_ = filled_.load()) != n;
 }
 
 // ---- ReadAhead ----

@@ -36,11 +36,12 @@ class SlotRing {
 
   // The filling side. True once slot n may be filled; false when stopped.
   bool waitForRoom(std::uint32_t n) {
-    return n - emptied_.load() < kSlots || waitForEmptied(n - kSlots + kBatch);
+    return n - emptiedSeen_ < kSlots || n - (emptiedSeen_ = emptied_.load()) < kSlots ||
+           waitForEmptied(n - kSlots + kBatch);
   }
   // True once the first `count` slots are emptied; false when stopped.
   bool waitUntilEmptied(std::uint32_t count) {
-    return emptied_.load() == count || waitForEmptied(count);
+    return (emptiedSeen_ = emptied_.load()) == count || waitForEmptied(count);
   }
   // Slot n is filled (its bytes and its size).
   void filled(std::uint32_t n);
@@ -49,7 +50,9 @@ class SlotRing {
 
   // The emptying side. True once slot n is filled; false when none will
   // be (the end, or stopped).
-  bool waitForFilled(std::uint32_t n) { return filled_.load() != n || waitForFilledSlowly(n); }
+  bool waitForFilled(std::uint32_t n) {
+    return filledSeen_ != n || (filledSeen_ = filled_.load()) != n || waitForFilledSlowly(n);
+  }
   // Slot n is emptied and may be filled again.
   void emptied(std::uint32_t n);
 
@@ -71,9 +74,15 @@ class SlotRing {
   // consistent, so that a side that raises its waiting flag and then looks
   // at the count, and the other that changes the count and then looks at
   // the flag, cannot both miss what the other did.
-  std::atomic<std::uint32_t> filled_{0};
-  std::atomic<std::uint32_t> emptied_{0};
-  std::atomic<bool> ended_{false};
+  // Each side keeps what it last saw of the other's count and looks again
+  // only when that has run out, and each count has a cache line of its
+  // own: a look at a count the other side keeps changing costs a transfer
+  // between the cores.
+  alignas(64) std::atomic<std::uint32_t> filled_{0};
+  std::uint32_t emptiedSeen_ = 0;  // the filler's
+  alignas(64) std::atomic<std::uint32_t> emptied_{0};
+  std::uint32_t filledSeen_ = 0;  // the emptier's
+  alignas(64) std::atomic<bool> ended_{false};
   std::atomic<bool> stop_{false};
 
   std::mutex mutex_;
