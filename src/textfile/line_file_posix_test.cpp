@@ -219,33 +219,6 @@ TEST(PosixLineFileTest, ALongFileGoesThroughASecondThreadWhole) {
   EXPECT_EQ(two.lines[1], std::string(1'000'000, 'y'));
 }
 
-// Written on the second thread, a failed write still fails the whole file
-// and leaves the old one as it was.
-TEST(PosixLineFileTest, AWriteFailedOnTheSecondThreadLeavesTheOldFile) {
-  ScratchFolder folder;
-  test::writeBytes(folder.file("out.inc"), "old\r\n");
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 1'000'000;  // the thread takes over after 256 KiB
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  LineFile out = LineFile::createForWriting(folder.text("out.inc")).value();
-  const std::string line(100, 'x');
-  for (int i = 0; i < 30'000; ++i) {
-    out.writeLineBytes(ByteView(reinterpret_cast<const unsigned char*>(line.data()), line.size()));
-  }
-  const Result<void> closed = out.close();
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
-  EXPECT_EQ(test::problemOf(closed), FileProblem::tooLarge);
-  ASSERT_FALSE(closed.ok());
-  EXPECT_EQ(closed.failure().step, Step::write);
-  EXPECT_EQ(closed.failure().file, folder.text("out.inc"));
-  EXPECT_EQ(test::readBytes(folder.file("out.inc")), "old\r\n");
-  EXPECT_EQ(test::fileNames(folder.path()), (std::vector<std::string>{"out.inc"}));
-}
-
 TEST(PosixLineFileTest, OnlyRegularFilesAreRead) {
   ScratchFolder folder;
   ASSERT_EQ(::mkfifo(folder.file("fifo").c_str(), 0600), 0);
@@ -257,22 +230,28 @@ TEST(PosixLineFileTest, OnlyRegularFilesAreRead) {
 }
 
 // Past a file size limit: the write fails with its reason, and neither the
-// old file nor a partial new one is left in its place.
+// old file nor a partial new one is left in its place; also where the
+// writes were made on the second thread, which takes over after 256 KiB.
 TEST(PosixLineFileTest, AFailedWriteLeavesTheOldFileAsItWas) {
   ScratchFolder folder;
   test::writeBytes(folder.file("out.inc"), "old\r\n");
   struct rlimit saved {};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 6000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  for (const std::size_t length : {std::size_t{5000}, std::size_t{3000}}) {
+  struct Case {
+    rlim_t limit;
+    int lines;
+    std::size_t length;
+  };
+  for (const Case c : {Case{6000, 3, 5000}, Case{6000, 3, 3000}, Case{1'000'000, 30'000, 100}}) {
+    struct rlimit limited = saved;
+    limited.rlim_cur = c.limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     LineFile out = LineFile::createForWriting(folder.text("out.inc")).value();
     ASSERT_TRUE(out.isOpen());
-    for (int i = 0; i < 3; ++i) out.writeLine(Text(length, u'x'));
+    for (int i = 0; i < c.lines; ++i) out.writeLine(Text(c.length, u'x'));
     const Result<void> closed = out.close();
-    EXPECT_EQ(test::problemOf(closed), FileProblem::tooLarge) << length;
+    EXPECT_EQ(test::problemOf(closed), FileProblem::tooLarge) << c.length;
     ASSERT_FALSE(closed.ok());
     EXPECT_EQ(closed.failure().step, Step::write);
     EXPECT_EQ(closed.failure().file, folder.text("out.inc"));
