@@ -58,7 +58,6 @@ class SlotRing {
 
   // Either side: the other waits no more, and neither fills nor empties.
   void stop();
-  bool stopped() const { return stop_.load(); }
 
  private:
   // Asleep until `count` slots are emptied; the emptier goes on with what
@@ -73,11 +72,10 @@ class SlotRing {
   // Counts from the start; every operation on them is sequentially
   // consistent, so that a side that raises its waiting flag and then looks
   // at the count, and the other that changes the count and then looks at
-  // the flag, cannot both miss what the other did.
-  // Each side keeps what it last saw of the other's count and looks again
-  // only when that has run out, and each count has a cache line of its
-  // own: a look at a count the other side keeps changing costs a transfer
-  // between the cores.
+  // the flag, cannot both miss what the other did. Each side keeps what it
+  // last saw of the other's count and looks again only when that has run
+  // out, and each count has a cache line of its own: a look at a count the
+  // other side keeps changing costs a transfer between the cores.
   alignas(64) std::atomic<std::uint32_t> filled_{0};
   std::uint32_t emptiedSeen_ = 0;  // the filler's
   alignas(64) std::atomic<std::uint32_t> emptied_{0};
