@@ -807,8 +807,9 @@ void writeMap(LineFile& file, TextView identifier, const Stops& stops, const Hex
 // Creates the include, has `lines` write into it and closes it.
 // A file that goes unclosed, by a throw too, leaves the old include as it was.
 template <class WriteLines>
-Result<Outcome> writeFile(TextView includePath, const WriteLines& writeLines) {
-  Result<LineFile> file = LineFile::createForWriting(includePath);
+Result<Outcome> writeFile(TextView includePath, std::span<const platform::SourceFile> sources,
+                          const WriteLines& writeLines) {
+  Result<LineFile> file = LineFile::createForWriting(includePath, sources);
   if (!file) return file.failure();
   Outcome outcome;
   writeLines(*file, outcome);
@@ -819,8 +820,9 @@ Result<Outcome> writeFile(TextView includePath, const WriteLines& writeLines) {
 }  // namespace
 
 Result<Outcome> write(TextView includePath, TextView baseName, const Stops& stops,
-                      const HexCodeTable& table, ColorMode mode) {
-  return writeFile(includePath, [&](LineFile& file, Outcome& outcome) {
+                      const HexCodeTable& table, ColorMode mode,
+                      std::span<const platform::SourceFile> sources) {
+  return writeFile(includePath, sources, [&](LineFile& file, Outcome& outcome) {
     writeHead(file, baseName, stops.positionCount());
     std::int64_t stop = 0;
     writeMap(file, declaredName(baseName), stops, table, mode, outcome, stop);
@@ -828,8 +830,9 @@ Result<Outcome> write(TextView includePath, TextView baseName, const Stops& stop
 }
 
 Result<Outcome> writeMaps(TextView includePath, TextView baseName, std::span<const Map> maps,
-                          const HexCodeTable& table, ColorMode mode) {
-  return writeFile(includePath, [&](LineFile& file, Outcome& outcome) {
+                          const HexCodeTable& table, ColorMode mode,
+                          std::span<const platform::SourceFile> sources) {
+  return writeFile(includePath, sources, [&](LineFile& file, Outcome& outcome) {
     std::int64_t positions = 0;
     for (const Map& map : maps) positions += map.stops.positionCount();
     writeHead(file, baseName, positions);

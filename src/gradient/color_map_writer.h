@@ -9,6 +9,7 @@
 #include "gradient/hex_code_table.h"
 #include "textfile/base/result.h"
 #include "textfile/base/text.h"
+#include "textfile/platform/platform_file.h"
 
 namespace tintgrove::colorMap {
 
@@ -30,10 +31,12 @@ struct Outcome {
 
 // Writes the include file to `includePath`, declaring the map under the
 // identifier made of `baseName`, its colours in `mode`. An old file there is
-// replaced only once the new one is complete; a failure, or memory that runs
-// out (the caller's to catch), leaves it as it was.
+// replaced only once the new one is complete, and never where it is one of
+// `sources`; a failure, or memory that runs out (the caller's to catch),
+// leaves it as it was.
 Result<Outcome> write(TextView includePath, TextView baseName, const Stops& stops,
-                      const HexCodeTable& table, ColorMode mode = {});
+                      const HexCodeTable& table, ColorMode mode = {},
+                      std::span<const platform::SourceFile> sources = {});
 
 // One color_map of several in an include.
 struct Map {
@@ -46,6 +49,7 @@ struct Map {
 // sum of the maps'. Stops are counted through all maps for the first one
 // whose code was not found.
 Result<Outcome> writeMaps(TextView includePath, TextView baseName, std::span<const Map> maps,
-                          const HexCodeTable& table, ColorMode mode = {});
+                          const HexCodeTable& table, ColorMode mode = {},
+                          std::span<const platform::SourceFile> sources = {});
 
 }  // namespace tintgrove::colorMap

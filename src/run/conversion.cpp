@@ -177,22 +177,17 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
   if (c.colorCount == 0 || !c.tableRead || !c.gradientRead) return c;
   c.writeAttempted = true;
   // Nor may the include take the place of a file it is made from, whatever
-  // the links between them.
+  // the links between them: the writer's one look at what is there tells.
   const Text& includePath = c.names.includePath;
-  const platform::FileIdentity includeFile = platform::fileIdentity(includePath);
-  if (includeFile.sameAs(gradientFile)) {
-    c.written = Failure{FileProblem::isTheGradient, Step::write, includePath};
-  } else if (includeFile.sameAs(table.identity)) {
-    c.written = Failure{FileProblem::isTheTable, Step::write, includePath};
-  } else {
-    c.written = guarded(Failure{FileProblem::notEnoughMemory, Step::write, includePath}, [&] {
-      if (maps.size() > 1) {
-        return colorMap::writeMaps(includePath, c.names.baseName, maps, table.table, mode);
-      }
-      return colorMap::write(includePath, c.names.baseName,
-                             maps.empty() ? stops : maps.front().stops, table.table, mode);
-    });
-  }
+  const platform::SourceFile sources[] = {{gradientFile, FileProblem::isTheGradient},
+                                          {table.identity, FileProblem::isTheTable}};
+  c.written = guarded(Failure{FileProblem::notEnoughMemory, Step::write, includePath}, [&] {
+    if (maps.size() > 1) {
+      return colorMap::writeMaps(includePath, c.names.baseName, maps, table.table, mode, sources);
+    }
+    return colorMap::write(includePath, c.names.baseName, maps.empty() ? stops : maps.front().stops,
+                           table.table, mode, sources);
+  });
   return c;
 }
 

@@ -189,12 +189,13 @@ LineFile& LineFile::operator=(LineFile&& other) noexcept {
 
 LineFile::~LineFile() { (void)finish(false); }
 
-Result<LineFile> LineFile::open(TextView path, bool writing, std::size_t bufferSize) {
+Result<LineFile> LineFile::open(TextView path, bool writing, std::size_t bufferSize,
+                                std::span<const platform::SourceFile> sources) {
   // Memory that runs out anywhere in an open, the system's part of it too,
   // is that open's failure.
   try {
-    Result<platform::File> file =
-        writing ? platform::File::createForWriting(path) : platform::File::openForReading(path);
+    Result<platform::File> file = writing ? platform::File::createForWriting(path, sources)
+                                          : platform::File::openForReading(path);
     if (!file) return file.failure();
     auto open = std::make_unique<Open>();
     open->mode = writing ? Open::Mode::writing : Open::Mode::reading;
@@ -219,6 +220,11 @@ Result<LineFile> LineFile::openForReading(TextView path, std::size_t bufferSize)
 
 Result<LineFile> LineFile::createForWriting(TextView path, std::size_t bufferSize) {
   return open(path, true, bufferSize);
+}
+
+Result<LineFile> LineFile::createForWriting(TextView path,
+                                            std::span<const platform::SourceFile> sources) {
+  return open(path, true, fileBufferSize, sources);
 }
 
 // Closes the file; one being written takes the old one's place only when

@@ -32,6 +32,9 @@ class LineFile {
   // A new version of the file at `path`, which takes the old one's place
   // only when close() finds every write done.
   static Result<LineFile> createForWriting(TextView path, std::size_t bufferSize = fileBufferSize);
+  // The same, refused where the file at `path` is one of `sources`.
+  static Result<LineFile> createForWriting(TextView path,
+                                           std::span<const platform::SourceFile> sources);
 
   LineFile(LineFile&& other) noexcept;
   LineFile& operator=(LineFile&& other) noexcept;
@@ -107,7 +110,8 @@ class LineFile {
   // Reading goes on at `at` in the buffered bytes.
   void consumeUpTo(const unsigned char* at);
 
-  static Result<LineFile> open(TextView path, bool writing, std::size_t bufferSize);
+  static Result<LineFile> open(TextView path, bool writing, std::size_t bufferSize,
+                               std::span<const platform::SourceFile> sources = {});
   explicit LineFile(std::unique_ptr<Open> open);
   Result<void> finish(bool keep);
 

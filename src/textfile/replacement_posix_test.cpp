@@ -75,6 +75,33 @@ TEST(PosixReplacementTest, AnIncludeThatAppearsMeanwhileKeepsItsMode) {
   ::umask(previousMask);
 }
 
+// A name that comes to lead to one of the include's sources while the
+// include is written, by a hard or a symbolic link, still does not get it:
+// the source stays whole.
+TEST(PosixReplacementTest, ASourceThatAppearsMeanwhileIsNotReplaced) {
+  ScratchFolder folder;
+  test::writeBytes(folder.file("sunset.json"), "the source\r\n");
+  const platform::SourceFile sources[] = {
+      {platform::fileIdentity(folder.text("sunset.json")), FileProblem::isTheGradient}};
+  for (const bool symbolic : {false, true}) {
+    std::filesystem::remove(folder.file("sunset.inc"));
+    LineFile out = LineFile::createForWriting(folder.text("sunset.inc"), sources).value();
+    out.writeLine(u"new");
+    if (symbolic) {
+      std::filesystem::create_symlink("sunset.json", folder.file("sunset.inc"));
+    } else {
+      std::filesystem::create_hard_link(folder.file("sunset.json"), folder.file("sunset.inc"));
+    }
+    const Result<void> closed = out.close();
+    ASSERT_FALSE(closed) << symbolic;
+    EXPECT_EQ(closed.failure().kind, FileProblem::isTheGradient);
+    EXPECT_EQ(test::readBytes(folder.file("sunset.json")), "the source\r\n");
+    EXPECT_EQ(std::filesystem::is_symlink(folder.file("sunset.inc")), symbolic);
+    EXPECT_EQ(test::fileNames(folder.path()),
+              (std::vector<std::string>{"sunset.inc", "sunset.json"}));
+  }
+}
+
 // A link in the include's place, to another user's private file: the new
 // include is a regular file of the one who writes it, with the mode any new
 // file gets, neither the link's nor the target's.

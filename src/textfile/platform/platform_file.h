@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "textfile/base/result.h"
@@ -25,6 +26,13 @@ struct FileIdentity {
     return known && other.known && volume == other.volume && index == other.index;
   }
 };
+// A file that a new version is made from and may never take the place of,
+// by whatever name or link: the problem given if it would.
+struct SourceFile {
+  FileIdentity identity;
+  FileProblem problem = FileProblem::other;
+};
+
 // An open file of the operating system, owned by this value: it can be
 // moved but not copied, and it is closed when it goes.
 //
@@ -39,8 +47,9 @@ class File {
   // An existing regular file, read only, shared with other readers.
   static Result<File> openForReading(TextView path);
   // A new version of the file at `path` (see above); on failure the old file
-  // stays as it was.
-  static Result<File> createForWriting(TextView path);
+  // stays as it was. The file there is told from `sources` with the same
+  // look that tells what it is.
+  static Result<File> createForWriting(TextView path, std::span<const SourceFile> sources = {});
 
   File() noexcept;
   File(File&& other) noexcept;

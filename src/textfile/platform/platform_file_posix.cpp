@@ -1,5 +1,6 @@
 // POSIX files under LineFile.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "textfile/platform/platform_file.h"
 #include "textfile/platform/signals_posix.h"
@@ -99,24 +101,31 @@ FileIdentity identityOf(const struct stat& status) {
           static_cast<std::uint64_t>(status.st_ino)};
 }
 
+// The state the temporary names are drawn from, seeded once a process: a
+// forked child, which starts from its parent's state, mixes its own process
+// number in at the fork, so the two sequences part.
+std::uint64_t& nameState() {
+  static std::uint64_t state = [] {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    int local = 0;
+    ::pthread_atfork(nullptr, nullptr,
+                     [] { nameState() ^= static_cast<std::uint64_t>(::getpid()) << 40; });
+    return static_cast<std::uint64_t>(now.tv_nsec) ^
+           (static_cast<std::uint64_t>(now.tv_sec) << 32) ^
+           (static_cast<std::uint64_t>(::getpid()) << 40) ^
+           reinterpret_cast<std::uintptr_t>(&local);
+  }();
+  return state;
+}
+
 // A fresh name for a temporary file in `folder` ("" or ending in "/"); a
 // clash with an existing file is met by asking again.
 std::string temporaryName(const std::string& folder) {
   static constexpr char kDigits[] =
       "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  static std::uint64_t state = [] {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    int local = 0;
-    return static_cast<std::uint64_t>(now.tv_nsec) ^
-           (static_cast<std::uint64_t>(now.tv_sec) << 32) ^
-           reinterpret_cast<std::uintptr_t>(&local);
-  }();
   // splitmix64: well spread, and each call a new value.
-  state += 0x9E3779B97F4A7C15u;
-  // A forked child starts from its parent's state: its process number keeps
-  // the two sequences apart.
-  std::uint64_t bits = state ^ (static_cast<std::uint64_t>(::getpid()) << 40);
+  std::uint64_t bits = nameState() += 0x9E3779B97F4A7C15u;
   bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9u;
   bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBu;
   bits ^= bits >> 31;
@@ -125,17 +134,9 @@ std::string temporaryName(const std::string& folder) {
   return name;
 }
 
-// The creation mask. (Asking means setting it, and setting it back.) Asked
-// anew each time, as are the user and groups below: a forked child that
-// changes them must not be answered with its parent's.
-mode_t creationMask() {
-  const mode_t current = ::umask(0);
-  ::umask(current);
-  return current;
-}
-
+// Asked anew each time: a forked child that changes it must not be answered
+// with its parent's.
 uid_t effectiveUser() { return ::geteuid(); }
-gid_t effectiveGroup() { return ::getegid(); }
 
 // 0 when this process may write the file at `name`, whose lstat is
 // `status`, else why not (EACCES, EROFS).
@@ -198,10 +199,10 @@ struct File::Native {
   std::string target;
   std::string temporary;
   int pendingSlot = -1;
-  bool unnamed = false;    // O_TMPFILE: no name until commit
-  bool inPlace = false;    // the target itself, emptied
-  bool replacing = false;  // an old file is there to be replaced
-  mode_t made = 0;         // the mode the new file was made with
+  bool unnamed = false;             // O_TMPFILE: no name until commit
+  bool inPlace = false;             // the target itself, emptied
+  bool replacing = false;           // an old file is there to be replaced
+  std::vector<SourceFile> sources;  // what may never be replaced
 
   ~Native() {
     if (fd >= 0) ::close(fd);
@@ -319,10 +320,11 @@ namespace {
 // What is at the include's name, looked at without following a link. A link
 // is replaced by the new file, and what it points to is never written; a
 // link to something that is no regular file (a device, a pipe, a folder) is
-// left alone, as is anything else but a regular file we may write: the
-// failure says why for those; otherwise `found` tells whether anything is
-// there.
-Result<void> lookAtOld(const std::string& target, struct stat& old, bool& found, bool& link) {
+// left alone, as is one of the `sources` by any name and anything else but a
+// regular file we may write: the failure says why for those; otherwise
+// `found` tells whether anything is there.
+Result<void> lookAtOld(const std::string& target, std::span<const SourceFile> sources,
+                       struct stat& old, bool& found, bool& link) {
   found = link = false;
   if (::lstat(target.c_str(), &old) != 0) {
     if (errno == ENOENT) return {};
@@ -330,9 +332,15 @@ Result<void> lookAtOld(const std::string& target, struct stat& old, bool& found,
   }
   link = S_ISLNK(old.st_mode);
   struct stat pointed {};
-  if (link && ::stat(target.c_str(), &pointed) == 0 && !S_ISREG(pointed.st_mode)) {
-    return refused(FileProblem::notRegular);
+  const bool reached = link && ::stat(target.c_str(), &pointed) == 0;
+  // The file the name leads to, the same answer a stat of it would give.
+  const FileIdentity there = !link     ? identityOf(old)
+                             : reached ? identityOf(pointed)
+                                       : FileIdentity();
+  for (const SourceFile& source : sources) {
+    if (there.sameAs(source.identity)) return refused(source.problem);
   }
+  if (reached && !S_ISREG(pointed.st_mode)) return refused(FileProblem::notRegular);
   if (!link && !S_ISREG(old.st_mode)) return refused(FileProblem::notRegular);
   if (const int refusal = link ? 0 : writeRefusal(target, old); refusal != 0) {
     return refused(problemOf(refusal));
@@ -341,28 +349,30 @@ Result<void> lookAtOld(const std::string& target, struct stat& old, bool& found,
   return {};
 }
 
-// The new file `fd`, made with the mode `made` (before the creation mask),
-// given the old regular file's owner where it may (only root can give a
-// file away) and its permissions, set-user and set-group bits included;
-// failing that, it is not used.
-Result<void> takeOwnerAndMode(int fd, const struct stat& old, mode_t made) {
+// The new file `fd` given the old regular file's owner where it may (only
+// root can give a file away) and its permissions, set-user and set-group
+// bits included; failing that, it is not used.
+Result<void> takeOwnerAndMode(int fd, const struct stat& old) {
+  // What the new file got: the mask, a folder's default ACL or set-group
+  // bit have had their say.
+  struct stat made {};
+  if (::fstat(fd, &made) != 0) return refused(problemOf(errno));
   const mode_t wanted = old.st_mode & 07777;
   bool given = false;
-  if (old.st_uid != effectiveUser() || old.st_gid != effectiveGroup()) {
+  if (old.st_uid != made.st_uid || old.st_gid != made.st_gid) {
     given = ::fchown(fd, old.st_uid, old.st_gid) == 0;
   }
-  // The mode is set again only where it is not yet the old one: bits the
-  // mask cut or the making left out, set-user and set-group bits (which a
-  // change of owner also clears). A folder's default ACL, which takes the
-  // mask's place, is not looked for.
-  const mode_t has = made & ~creationMask();
-  if ((given || has != wanted) && ::fchmod(fd, wanted) != 0) return refused(problemOf(errno));
+  // The mode is set again only where it is not yet the old one, or where a
+  // change of owner cleared the set-user and set-group bits.
+  if ((given || (made.st_mode & 07777) != wanted) && ::fchmod(fd, wanted) != 0) {
+    return refused(problemOf(errno));
+  }
   return {};
 }
 
 }  // namespace
 
-Result<File> File::createForWriting(TextView path) {
+Result<File> File::createForWriting(TextView path, std::span<const SourceFile> sources) {
   // The failures of the steps below, with the path they are about.
   const auto failed = [&](const Result<void>& step) {
     return Failure{step.failure().kind, Step::open, Text(path)};
@@ -372,11 +382,12 @@ Result<File> File::createForWriting(TextView path) {
   file->target = nativeName(path);
   if (file->target.empty()) return failed(refused(FileProblem::notFound));
   const std::string& target = file->target;
+  file->sources.assign(sources.begin(), sources.end());
   // The one look at the old file: its kind, its mode and owner, whether we
   // may write it.
   struct stat old {};
   bool link = false;
-  if (Result<void> looked = lookAtOld(target, old, file->replacing, link); !looked) {
+  if (Result<void> looked = lookAtOld(target, file->sources, old, file->replacing, link); !looked) {
     return failed(looked);
   }
   // A file that replaces a link starts as a new file would.
@@ -386,7 +397,6 @@ Result<File> File::createForWriting(TextView path) {
   // The new file is made with the old one's permissions, which the creation
   // mask may cut; otherwise the mask makes its mode, as for any new file.
   const mode_t mode = keepMode ? (old.st_mode & 0777) : 0666;
-  file->made = mode;
   int error = 0;
   if (canNameUnnamedFiles()) {
     file->fd =
@@ -413,7 +423,7 @@ Result<File> File::createForWriting(TextView path) {
     return failed(refused(problemOf(error)));
   }
   if (keepMode) {
-    if (Result<void> taken = takeOwnerAndMode(file->fd, old, mode); !taken) return failed(taken);
+    if (Result<void> taken = takeOwnerAndMode(file->fd, old); !taken) return failed(taken);
   }
   return File(std::move(file));
 }
@@ -477,11 +487,13 @@ Result<void> File::commit() {
     // and flushed for.
     struct stat appeared {};
     bool link = false;
-    if (Result<void> looked = lookAtOld(file->target, appeared, file->replacing, link); !looked) {
+    if (Result<void> looked =
+            lookAtOld(file->target, file->sources, appeared, file->replacing, link);
+        !looked) {
       return Failure{looked.failure().kind, Step::write, {}};
     }
     if (file->replacing && !link) {
-      if (Result<void> taken = takeOwnerAndMode(file->fd, appeared, file->made); !taken) {
+      if (Result<void> taken = takeOwnerAndMode(file->fd, appeared); !taken) {
         return Failure{taken.failure().kind, Step::write, {}};
       }
     }

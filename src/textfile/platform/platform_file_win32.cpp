@@ -157,8 +157,15 @@ Result<File> File::openForReading(TextView path) {
   return File(std::move(native));
 }
 
-Result<File> File::createForWriting(TextView path) {
+Result<File> File::createForWriting(TextView path, std::span<const SourceFile> sources) {
   const auto failed = [&](FileProblem kind) { return Failure{kind, Step::open, Text(path)}; };
+  // Telling what is there costs an open of its own here, made only when asked.
+  if (!sources.empty()) {
+    const FileIdentity there = fileIdentity(path);
+    for (const SourceFile& source : sources) {
+      if (there.sameAs(source.identity)) return failed(source.problem);
+    }
+  }
   auto file = std::make_unique<Native>();
   file->writing = true;
   if (!usablePath(path, file->target)) return failed(FileProblem::notFound);
