@@ -14,6 +14,13 @@
 
 namespace tintgrove::test {
 
+FileProblem writeProblem(TextView path) {
+  Result<LineFile> file = LineFile::createForWriting(path);
+  if (!file) return file.failure().kind;
+  file->writeLine(u"new");
+  return problemOf(file->close());
+}
+
 ScratchFolder::ScratchFolder() {
   static std::atomic<unsigned> counter{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();

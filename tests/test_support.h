@@ -22,6 +22,11 @@ FileProblem problemOf(const Result<T>& result) {
   return result.ok() ? FileProblem::none : result.failure().kind;
 }
 
+// Why a new version of the file at `path` cannot be written, whether the
+// open refuses it or, where the new file is made before the name is looked
+// at, the close does; none when one line could be written there.
+FileProblem writeProblem(TextView path);
+
 // A fresh folder, removed with everything in it at the end of the test.
 class ScratchFolder {
  public:

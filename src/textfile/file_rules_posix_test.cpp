@@ -114,8 +114,7 @@ TEST(PosixFileRulesTest, NoDescriptorOutlivesItsFile) {
     LineFile read = LineFile::openForReading(folder.text("in.txt")).value();
     EXPECT_EQ(read.readLine(), u"line");
     std::filesystem::create_directory(folder.file("folder.inc"));
-    const Result<LineFile> refused = LineFile::createForWriting(folder.text("folder.inc"));
-    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(test::writeProblem(folder.text("folder.inc")), FileProblem::notRegular);
     LineFile unclosed = LineFile::createForWriting(folder.text("other.inc")).value();
     unclosed.writeLine(u"lost");
   }

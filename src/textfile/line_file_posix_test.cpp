@@ -226,7 +226,7 @@ TEST(PosixLineFileTest, OnlyRegularFilesAreRead) {
        {folder.text(""), folder.text("fifo"), Text(u"/dev/zero"), Text(u"/dev/null")}) {
     EXPECT_FALSE(LineFile::openForReading(path).ok()) << test::shown(path);
   }
-  EXPECT_FALSE(LineFile::createForWriting(folder.text("fifo")).ok());
+  EXPECT_EQ(test::writeProblem(folder.text("fifo")), FileProblem::notRegular);
 }
 
 // Past a file size limit: the write fails with its reason, and neither the
@@ -281,13 +281,14 @@ TEST(PosixLineFileTest, WhatCannotBeWrittenSaysWhy) {
       {Text(u""), FileProblem::notFound},
   };
   for (const Case& c : cases) {
-    const Result<LineFile> file = LineFile::createForWriting(c.path);
-    EXPECT_FALSE(file.ok()) << test::shown(c.path);
-    EXPECT_EQ(test::problemOf(file), c.problem) << test::shown(c.path);
+    EXPECT_EQ(test::writeProblem(c.path), c.problem) << test::shown(c.path);
   }
   EXPECT_TRUE(std::filesystem::is_fifo(folder.file("fifo.inc")));
   EXPECT_TRUE(std::filesystem::is_symlink(folder.file("full.inc")));
   EXPECT_TRUE(std::filesystem::is_empty(folder.file("folder.inc")));
+  // Nor is a new file left beside them, where it was made before the refusal.
+  EXPECT_EQ(test::fileNames(folder.path()),
+            (std::vector<std::string>{"fifo.inc", "folder.inc", "full.inc", "null.inc"}));
 
   EXPECT_EQ(test::problemOf(LineFile::openForReading(folder.text("missing.json"))),
             FileProblem::notFound);
@@ -375,11 +376,9 @@ TEST(PosixLineFileTest, AReadOnlyFolderIsWrittenInPlace) {
     out.writeLine(u"new");
     const bool kept = out.close().ok();
     const bool refused =
-        test::problemOf(LineFile::createForWriting(folder.text("locked/fresh.inc"))) ==
-        FileProblem::permissionDenied;
+        test::writeProblem(folder.text("locked/fresh.inc")) == FileProblem::permissionDenied;
     const bool readOnlyRefused =
-        test::problemOf(LineFile::createForWriting(folder.text("open/kept.inc"))) ==
-        FileProblem::permissionDenied;
+        test::writeProblem(folder.text("open/kept.inc")) == FileProblem::permissionDenied;
     ::_exit(kept && refused && readOnlyRefused ? 0 : 1);
   }
   int status = 0;
@@ -408,8 +407,8 @@ TEST(PosixLineFileTest, AnotherUsersWritableFileIsNotReplaced) {
   const pid_t child = ::fork();
   if (child == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-    const bool refused = test::problemOf(LineFile::createForWriting(folder.text("theirs.inc"))) ==
-                         FileProblem::permissionDenied;
+    const bool refused =
+        test::writeProblem(folder.text("theirs.inc")) == FileProblem::permissionDenied;
     LineFile own = LineFile::createForWriting(folder.text("own.inc")).value();
     own.writeLine(u"new");
     ::_exit(refused && own.close() ? 0 : 1);

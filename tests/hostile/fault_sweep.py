@@ -75,8 +75,10 @@ def fresh(folder, root, scenario):
 
 
 def look_at_include_fails(log):
-    """The include's lstat at the start made to find nothing, as if the
-    include appeared only later: strace's argument for it."""
+    """The include's first lstat made to find nothing, as if the include
+    were gone and came back around it (or, where the name is looked at
+    before the new file is made, appeared only later): strace's argument
+    for it."""
     count = 0
     for line in open(log, encoding="utf-8", errors="replace"):
         line = re.sub(r"^\d+ +", "", line)

@@ -203,8 +203,10 @@ def flushed_before_replacing():
     for old in (True, False):
         folder = Folder(WORK, "flush-%s" % old, stops=20, old=old)
         log = strace_log(folder, "fsync,fdatasync,rename,linkat,renameat,renameat2")
+        # A call that failed (a link refused because the name is taken)
+        # changed nothing on the disk.
         calls = [re.sub(r"^\d+ +", "", line).split("(")[0] for line in open(log)
-                 if not line.startswith("+++")]
+                 if not line.startswith("+++") and not re.search(r"= -1 E", line)]
         case = "replacing an old include" if old else "a new include"
         if old and (not calls or calls[0] != "fsync" or "rename" not in calls):
             fail(case, "calls %s: the new file is not flushed before the rename" % calls)

@@ -383,8 +383,23 @@ Result<File> File::createForWriting(TextView path, std::span<const SourceFile> s
   if (file->target.empty()) return failed(refused(FileProblem::notFound));
   const std::string& target = file->target;
   file->sources.assign(sources.begin(), sources.end());
-  // The one look at the old file: its kind, its mode and owner, whether we
-  // may write it.
+  const std::string folder = folderOf(target);
+  // Most runs create their include. Where the system makes unnamed files,
+  // the new file is made at once as a new one, and the name is looked at
+  // only when naming the file finds something there (commit()): that old
+  // file's mode and owner are then taken before the new file has a name.
+  int error = EOPNOTSUPP;
+  if (canNameUnnamedFiles()) {
+    file->fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (file->fd >= 0) {
+      file->unnamed = true;
+      return File(std::move(file));
+    }
+    error = errno;
+  }
+  // Otherwise the one look at the old file comes first: its kind, its mode
+  // and owner, whether we may write it.
   struct stat old {};
   bool link = false;
   if (Result<void> looked = lookAtOld(target, file->sources, old, file->replacing, link); !looked) {
@@ -392,26 +407,12 @@ Result<File> File::createForWriting(TextView path, std::span<const SourceFile> s
   }
   // A file that replaces a link starts as a new file would.
   const bool keepMode = file->replacing && !link;
-
-  const std::string folder = folderOf(target);
-  // The new file is made with the old one's permissions, which the creation
-  // mask may cut; otherwise the mask makes its mode, as for any new file.
-  const mode_t mode = keepMode ? (old.st_mode & 0777) : 0666;
-  int error = 0;
-  if (canNameUnnamedFiles()) {
-    file->fd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (file->fd >= 0) {
-      file->unnamed = true;
-    } else {
-      error = errno;
-    }
-  } else {
-    error = EOPNOTSUPP;
-  }
-  // A file system without unnamed files says so in one of these ways.
-  if (!file->unnamed && (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)) {
-    error = openNamed(*file, folder, mode) ? 0 : errno;
+  // A file system without unnamed files says so in one of these ways. The
+  // named file is made with the old one's permissions (which the creation
+  // mask may cut), so that its name never shows it more widely; otherwise
+  // the mask makes its mode, as for any new file.
+  if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL) {
+    error = openNamed(*file, folder, keepMode ? (old.st_mode & 0777) : 0666) ? 0 : errno;
   }
   if (error != 0) {
     // Only a folder that refuses new files by permission is a reason to
@@ -468,32 +469,37 @@ Result<void> File::commit() {
     return {};
   }
   if (!file->replacing) {
-    // Nothing to replace: an unnamed file gets the include's name at once,
-    // and loses it again if the close fails.
-    if (file->unnamed) {
-      if (linkDescriptor(file->fd, file->target)) {
-        const int fd = std::exchange(file->fd, -1);
-        if (::close(fd) != 0) {
-          const int error = errno;
-          ::unlink(file->target.c_str());
-          return fail(error);
-        }
-        return {};
-      }
-      if (errno != EEXIST) return fail(errno);
-    }
-    // An include that appeared meanwhile (another run, another program) is
-    // replaced as one there at the start would be: looked at, its mode kept,
-    // and flushed for.
-    struct stat appeared {};
+    // Nothing there when the file was made, or not looked at then (an
+    // unnamed file). An unnamed file gets the include's name at once where
+    // the name is free, and loses it again if the close fails. A name taken,
+    // from the start or meanwhile (another run, another program), is looked
+    // at: what has it is replaced with its mode and owner kept, and flushed
+    // for. One gone again by then leaves the name free to try once more.
+    constexpr int kNamingTries = 3;
+    struct stat old {};
     bool link = false;
-    if (Result<void> looked =
-            lookAtOld(file->target, file->sources, appeared, file->replacing, link);
-        !looked) {
-      return Failure{looked.failure().kind, Step::write, {}};
+    for (int tries = 0; tries < kNamingTries && !file->replacing; ++tries) {
+      if (file->unnamed) {
+        if (linkDescriptor(file->fd, file->target)) {
+          const int fd = std::exchange(file->fd, -1);
+          if (::close(fd) != 0) {
+            const int error = errno;
+            ::unlink(file->target.c_str());
+            return fail(error);
+          }
+          return {};
+        }
+        if (errno != EEXIST) return fail(errno);
+      }
+      if (Result<void> looked = lookAtOld(file->target, file->sources, old, file->replacing, link);
+          !looked) {
+        return Failure{looked.failure().kind, Step::write, {}};
+      }
+      // A named file was looked at when made: once more is enough.
+      if (!file->unnamed) break;
     }
     if (file->replacing && !link) {
-      if (Result<void> taken = takeOwnerAndMode(file->fd, appeared); !taken) {
+      if (Result<void> taken = takeOwnerAndMode(file->fd, old); !taken) {
         return Failure{taken.failure().kind, Step::write, {}};
       }
     }
