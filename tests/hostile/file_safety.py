@@ -214,6 +214,34 @@ def flushed_before_replacing():
             fail(case, "calls %s: a new include needs no flush" % calls)
 
 
+def named_through_proc():
+    """Where the system refuses to link a new file straight from its
+    descriptor (ENOENT, before Linux 6.10 for all but root), it is named
+    through /proc instead, and the direct way is not tried again."""
+    if not STRACE:
+        print("SKIP naming through /proc: no strace")
+        return
+    clean = Folder(WORK, "direct", stops=20, old=False)
+    clean.write("h.json", varied_gradient(30))
+    folder = Folder(WORK, "through-proc", stops=20, old=False)
+    folder.write("h.json", varied_gradient(30))
+    run(["g.json", "h.json"], clean.path)
+    log = os.path.join(WORK, "trace.log")
+    result = run(["strace", "-o", log, "-e", "trace=linkat",
+                  "-e", "inject=linkat:error=ENOENT:when=1", PROGRAM, "g.json", "h.json"],
+                 folder.path, prefix=[])
+    case = "named through /proc"
+    calls = [line for line in open(log) if line.startswith("linkat(")]
+    direct = ["AT_EMPTY_PATH" in line for line in calls]
+    if result.returncode != 0 or folder.left():
+        fail(case, "exit %d, left %s: %s" % (result.returncode, folder.left(), result.stdout))
+    for name in ("g.inc", "h.inc"):
+        if folder.read(name) is None or folder.read(name) != clean.read(name):
+            fail(case, "%s not as a run without the refusal writes it" % name)
+    if direct != [True, False, False]:
+        fail(case, "links %s: the direct way tried again, or not first" % calls)
+
+
 # ---- Links never write outside the include ----
 
 def links():
@@ -500,7 +528,8 @@ def main():
     WORK = tempfile.mkdtemp()
     os.chmod(WORK, 0o755)
     try:
-        for check in (read_errors, json_read_error, reasons, full_file_system, flushed_before_replacing, links,
+        for check in (read_errors, json_read_error, reasons, full_file_system, flushed_before_replacing,
+                      named_through_proc, links,
                       read_only_folder, signals, killed_while_writing, concurrent_runs, paths, installed_at_root):
             check()
     finally:

@@ -176,13 +176,21 @@ int openBreakingLease(const char* name, int flags) {
 }
 
 bool linkDescriptor(int fd, const std::string& name) {
+  // Straight from the descriptor where the system allows it (root, and
+  // since Linux 6.10 the process that made the file): no path through /proc
+  // to resolve. Elsewhere it says ENOENT; once /proc has then named a file,
+  // the direct way is not tried again this run.
+  static bool directRefused = false;
+  const bool triedDirect = !directRefused;
+  if (triedDirect) {
+    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT) return false;
+  }
   char path[32];
   std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-  if (::linkat(AT_FDCWD, path, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-    return true;
-  }
-  if (errno != ENOENT || effectiveUser() != 0) return false;
-  return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+  if (::linkat(AT_FDCWD, path, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+  if (triedDirect) directRefused = true;
+  return true;
 }
 
 }  // namespace
