@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # A whole library in one call: tintgrove on 10,000 generated gradients of 2
 # to 40 stops (bench/generate_batch.py, seeded) beside the floor for the same
-# file work (bench/floor_batch.c), in one hyperfine run each for creation (no
-# include yet: the includes are deleted before every timed run) and for
-# replacement (every include there; the floor also flushes before each
-# rename, as a safe replacement must). Then tintgrove's peak memory on 10,000
+# file work (bench/floor_batch.c), for creation (no include yet: the
+# includes are deleted before every timed run) and for replacement (every
+# include there; the floor also flushes before each rename, as a safe
+# replacement must). The runs are paired and interleaved (bench/paired.c):
+# a disk whose flushes slow down for a while weighs on every command alike. Then tintgrove's peak memory on 10,000
 # and 100,000 files. Prints medians, ratios and MET or MISSED beside each
 # target, and Markdown rows (also in bench/out/batch.md). A benchmark,
 # never a test. bench/run.sh calls it; it also runs on its own.
@@ -18,9 +19,10 @@ many=100000
 mkdir -p "$out"
 
 . "$root/bench/common.sh"
-need hyperfine:hyperfine /usr/bin/time:time /usr/bin/python3:python3 cc:gcc
+need /usr/bin/time:time /usr/bin/python3:python3 cc:gcc
 build_tintgrove
 cc -O2 -Wall -Wextra -o "$out/floor_batch" "$root/bench/floor_batch.c"
+cc -O2 -Wall -Wextra -o "$out/paired" "$root/bench/paired.c"
 
 # A library folder: COUNT gradients, the table, and tintgrove's includes made
 # once, whose sizes the floor writes ("BYTES NAME.json" per line in
@@ -39,21 +41,21 @@ library() {  # FOLDER COUNT
 }
 library "$out/batch" "$count"
 cd "$out/batch"
-# The file names go to both programs without a shell (hyperfine -N): no
-# glob, no shell start in the times.
-names=$(tr '\n' ' ' <names)
+# The file names go to both programs without a shell: no glob, no shell
+# start in the times.
+mapfile -t names <names
 
 echo "bench: $(nproc) cores, load average at the start:$(uptime | sed 's/.*load average://')"
-echo "== $count gradients ($(du -sk . | cut -f1) KB on disk, $(cat g*.json | wc -c) bytes), $runs runs each"
+echo "== $count gradients ($(du -sk . | cut -f1) KB on disk, $(cat g*.json | wc -c) bytes), $runs rounds each"
 # Nothing of the last run left to write back before a timed run starts.
-hyperfine -N --style basic --warmup 1 --runs "$runs" \
-  --prepare "sh -c 'rm -f g*.inc .g*.inc.new; sync'" \
-  --export-json create.times.json \
-  -n tintgrove "$bin $names" -n floor "$out/floor_batch hex-bin.txt floor.list" >/dev/null
-hyperfine -N --style basic --warmup 1 --runs "$runs" --prepare "sync" \
-  --export-json replace.times.json \
-  -n tintgrove "$bin $names" -n "floor with flush" "$out/floor_batch -f hex-bin.txt floor.list" \
-  -n "floor without flush" "$out/floor_batch hex-bin.txt floor.list" >/dev/null
+# Each command's median wall-clock time, one line each, in order.
+"$out/paired" "$runs+1" "sh:rm -f g*.inc .g*.inc.new; sync" \
+  "$bin" "${names[@]}" ";" "$out/floor_batch" hex-bin.txt floor.list |
+  sed -n 's/.* wall *\([0-9.]*\) ms.*/\1/p' >create.medians
+"$out/paired" "$runs+1" "sh:sync" \
+  "$bin" "${names[@]}" ";" "$out/floor_batch" -f hex-bin.txt floor.list \
+  ";" "$out/floor_batch" hex-bin.txt floor.list |
+  sed -n 's/.* wall *\([0-9.]*\) ms.*/\1/p' >replace.medians
 
 # Peak resident memory: one call on every file, and find's calls of as many
 # files as fit (each call's own argument list then stays the same size).
@@ -84,9 +86,12 @@ read -r one100 args100 find100 < <(peak "$out/batch100k" "$many")
 import json, sys
 count = int(sys.argv[1])
 one10, args10, find10, one100, args100, find100 = map(int, sys.argv[2:])
-def load(name):
-    return {r["command"]: r["median"] for r in json.load(open(name + ".times.json"))["results"]}
-create, replace = load("create"), load("replace")
+def load(name, commands):
+    medians = [float(line) / 1000 for line in open(name + ".medians")]
+    assert len(medians) == len(commands), name
+    return dict(zip(commands, medians))
+create = load("create", ["tintgrove", "floor"])
+replace = load("replace", ["tintgrove", "floor with flush", "floor without flush"])
 def target(label, value, how, limit):
     met = value >= limit if how == ">=" else value <= limit
     print("  target %-40s %6.2f  %s %-4s %s" % (label + ":", value, how, limit,

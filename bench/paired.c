@@ -2,10 +2,12 @@
  * in an order rotated from round to round, so that a machine whose load
  * changes while it runs (other builds) weighs on all of them alike. Before
  * each run FILE is removed (the include the run creates; FILE:FILE... names
- * several, for commands that create different ones). Prints each
+ * several, for commands that create different ones; "sh:COMMAND" runs a
+ * shell command instead, such as one that removes many files and syncs).
+ * ROUNDS+WARM sets the warm-up rounds, untimed (10 unless given). Prints each
  * command's median wall-clock time and its median CPU time (user + system),
  * and each median's ratio to the last command's. A benchmark, never a test.
- *   paired ROUNDS FILE COMMAND [ARGUMENT]... [';' COMMAND [ARGUMENT]...]...
+ *   paired ROUNDS[+WARM] FILE COMMAND [ARGUMENT]... [';' COMMAND [ARGUMENT]...]...
  * A COMMAND is a path (it is not looked up); its output goes to /dev/null. */
 #define _GNU_SOURCE
 #include <fcntl.h>
@@ -21,6 +23,23 @@
 extern char** environ;
 
 enum { kMostCommands = 16, kWarmRounds = 10 };
+
+/* Before each run: the files named in `list` removed, or its shell command
+ * ("sh:...") run. */
+static void remove_all(const char* list);
+static void prepare(const char* list) {
+  if (strncmp(list, "sh:", 3) != 0) {
+    remove_all(list);
+    return;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", list + 3, (char*)NULL);
+    _exit(127);
+  }
+  int status;
+  if (pid > 0) waitpid(pid, &status, 0);
+}
 
 static int compare(const void* a, const void* b) {
   const double x = *(const double*)a, y = *(const double*)b;
@@ -48,10 +67,12 @@ static void remove_all(const char* list) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    fprintf(stderr, "usage: paired ROUNDS FILE COMMAND [ARGUMENT]... [';' COMMAND ...]...\n");
+    fprintf(stderr, "usage: paired ROUNDS[+WARM] FILE COMMAND [ARGUMENT]... [';' COMMAND ...]...\n");
     return 2;
   }
   const int rounds = atoi(argv[1]);
+  const char* plus = strchr(argv[1], '+');
+  const int warm = plus != NULL ? atoi(plus + 1) : kWarmRounds;
   const char* removed = argv[2];
   char** commands[kMostCommands];
   int count = 0;
@@ -73,10 +94,10 @@ int main(int argc, char** argv) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  for (int round = -kWarmRounds; round < rounds; ++round) {
+  for (int round = -warm; round < rounds; ++round) {
     for (int k = 0; k < count; ++k) {
       const int c = ((round + k) % count + count) % count;
-      remove_all(removed);
+      prepare(removed);
       struct timespec start, end;
       struct rusage usage;
       pid_t pid;
