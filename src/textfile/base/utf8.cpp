@@ -1,5 +1,7 @@
 #include "textfile/base/utf8.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "textfile/base/chars.h"
@@ -84,9 +86,14 @@ Text utf8ToText(std::string_view bytes) {
 }
 
 std::string textToUtf8(TextView text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  // Paths and notices are mostly ASCII: that part is copied as it is.
+  std::size_t ascii = 0;
+  while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+  std::string out(ascii, '\0');
+  std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(ascii), out.begin());
+  if (ascii == text.size()) return out;
+  out.reserve(text.size() + text.size() / 2);
+  for (std::size_t i = ascii; i < text.size(); ++i) {
     const char16_t unit = text[i];
     if (isHighSurrogate(unit) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
       appendUtf8(out,
