@@ -67,7 +67,8 @@ static void remove_all(const char* list) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    fprintf(stderr, "usage: paired ROUNDS[+WARM] FILE COMMAND [ARGUMENT]... [';' COMMAND ...]...\n");
+    fprintf(stderr,
+            "usage: paired ROUNDS[+WARM] FILE COMMAND [ARGUMENT]... [';' COMMAND ...]...\n");
     return 2;
   }
   const int rounds = atoi(argv[1]);
