@@ -32,6 +32,14 @@ struct SourceFile {
   FileIdentity identity;
   FileProblem problem = FileProblem::other;
 };
+// The problem of the first of `sources` that the file `there` is; none when
+// it is none of them.
+inline FileProblem sourceProblem(const FileIdentity& there, std::span<const SourceFile> sources) {
+  for (const SourceFile& source : sources) {
+    if (there.sameAs(source.identity)) return source.problem;
+  }
+  return FileProblem::none;
+}
 
 // An open file of the operating system, owned by this value: it can be
 // moved but not copied, and it is closed when it goes.

@@ -345,8 +345,8 @@ Result<void> lookAtOld(const std::string& target, std::span<const SourceFile> so
   const FileIdentity there = !link     ? identityOf(old)
                              : reached ? identityOf(pointed)
                                        : FileIdentity();
-  for (const SourceFile& source : sources) {
-    if (there.sameAs(source.identity)) return refused(source.problem);
+  if (const FileProblem source = sourceProblem(there, sources); source != FileProblem::none) {
+    return refused(source);
   }
   if (reached && !S_ISREG(pointed.st_mode)) return refused(FileProblem::notRegular);
   if (!link && !S_ISREG(old.st_mode)) return refused(FileProblem::notRegular);

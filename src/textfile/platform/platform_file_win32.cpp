@@ -161,9 +161,9 @@ Result<File> File::createForWriting(TextView path, std::span<const SourceFile> s
   const auto failed = [&](FileProblem kind) { return Failure{kind, Step::open, Text(path)}; };
   // Telling what is there costs an open of its own here, made only when asked.
   if (!sources.empty()) {
-    const FileIdentity there = fileIdentity(path);
-    for (const SourceFile& source : sources) {
-      if (there.sameAs(source.identity)) return failed(source.problem);
+    if (const FileProblem source = sourceProblem(fileIdentity(path), sources);
+        source != FileProblem::none) {
+      return failed(source);
     }
   }
   auto file = std::make_unique<Native>();
