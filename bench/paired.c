@@ -24,23 +24,6 @@ extern char** environ;
 
 enum { kMostCommands = 16, kWarmRounds = 10 };
 
-/* Before each run: the files named in `list` removed, or its shell command
- * ("sh:...") run. */
-static void remove_all(const char* list);
-static void prepare(const char* list) {
-  if (strncmp(list, "sh:", 3) != 0) {
-    remove_all(list);
-    return;
-  }
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execl("/bin/sh", "sh", "-c", list + 3, (char*)NULL);
-    _exit(127);
-  }
-  int status;
-  if (pid > 0) waitpid(pid, &status, 0);
-}
-
 static int compare(const void* a, const void* b) {
   const double x = *(const double*)a, y = *(const double*)b;
   return x < y ? -1 : x > y;
@@ -62,6 +45,16 @@ static void remove_all(const char* list) {
       unlink(name);
     }
     list += length + (list[length] == ':');
+  }
+}
+
+/* Before each run: the files named in `list` removed, or its shell command
+ * ("sh:...") run. */
+static void prepare(const char* list) {
+  if (strncmp(list, "sh:", 3) != 0) {
+    remove_all(list);
+  } else if (system(list + 3) == -1) {
+    perror("paired: sh");
   }
 }
 
