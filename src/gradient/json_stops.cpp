@@ -575,6 +575,13 @@ bool keptPositionText(std::string_view number, char (&kept)[5], std::uint8_t& si
   return true;
 }
 
+// Whether a byte is a hex digit, in two compares and no branch: a colour's
+// digits are tested for every stop.
+constexpr bool hexByte(unsigned char c) {
+  return (static_cast<unsigned char>(c - '0') < 10) |
+         (static_cast<unsigned char>((c | 0x20) - 'a') < 6);
+}
+
 // Collects the stops from the parser's events, their opacities only when
 // asked for. Which object a stop is, and so its place, is known only at its
 // end; an object that holds stops ends after them, and is put back before
@@ -594,7 +601,7 @@ class Collector {
   bool RawNumber(const char*, rapidjson::SizeType size, bool) {
     const Member member = take();
     if (member == Member::other) return true;
-    Open& object = objects_.back();
+    Open& object = innermost();
     // The number's own text, read exactly whatever the locale.
     const std::string_view text = source_->number(size);
     if (member == Member::position) {
@@ -609,11 +616,16 @@ class Collector {
   bool String(const char* text, rapidjson::SizeType size, bool) {
     const Member member = take();
     if (member == Member::other) return true;
-    Open& object = objects_.back();
+    Open& object = innermost();
     if (member == Member::color) {
-      bool hex = (size == 7 || size == 9) && text[0] == '#';
       // Every digit tested, without a branch for each.
-      for (rapidjson::SizeType i = 1; i < 9; ++i) hex &= i >= size || isHexDigit(text[i]);
+      const auto* const c = reinterpret_cast<const unsigned char*>(text);
+      bool hex = false;
+      if (size == 7 || size == 9) {
+        hex = (c[0] == '#') & hexByte(c[1]) & hexByte(c[2]) & hexByte(c[3]) & hexByte(c[4]) &
+              hexByte(c[5]) & hexByte(c[6]);
+        if (size == 9) hex &= hexByte(c[7]) & hexByte(c[8]);
+      }
       object.hasColor = hex;
       if (object.hasColor) std::memcpy(object.color, text + 1, 6);
     } else {
@@ -630,18 +642,21 @@ class Collector {
                : size == 8 && is("position") ? Member::position
                : size == 7 && is("opacity")  ? Member::opacity
                                              : Member::other;
-    if (pending_ == Member::color && !objects_.empty()) objects_.back().colorKey = true;
+    if (pending_ == Member::color && open_ != 0) innermost().colorKey = true;
     return true;
   }
   bool StartObject() {
     other();
     if (!enter()) return false;
-    objects_.push_back(Open{kept_.colors.size()});
+    // Set where it lies: an object copied in and out of the list costs more
+    // than all its members' work.
+    if (open_ == objects_.size()) objects_.emplace_back();
+    objects_[open_++].start(kept_.colors.size());
     return true;
   }
   bool EndObject(rapidjson::SizeType) {
-    const Open object = objects_.back();
-    objects_.pop_back();
+    // Left where it lies: only the next object started there changes it.
+    const Open& object = objects_[--open_];
     --depth_;
     if (object.hasColor && object.hasPosition) {
       keep(object);
@@ -677,14 +692,25 @@ class Collector {
     bool hasColor = false;
     bool hasPosition = false;
     bool colorKey = false;  // has a "color" member, of any value
+
+    void start(std::size_t before) {
+      keptBefore = before;
+      std::memset(position, 0, sizeof position);
+      positionSize = 0;
+      opacity = 1.0;
+      std::memset(color, 0, sizeof color);
+      hasColor = hasPosition = colorKey = false;
+    }
   };
+
+  Open& innermost() { return objects_[open_ - 1]; }
 
   // The member the value now given belongs to; a value in an array or at the
   // top belongs to none.
   Member take() { return std::exchange(pending_, Member::other); }
   bool other() {
     const Member member = take();
-    if (member != Member::other) clear(member, objects_.back());
+    if (member != Member::other) clear(member, innermost());
     return true;
   }
   // The last of a repeated member counts: a value of the wrong kind unsets.
@@ -725,7 +751,8 @@ class Collector {
 
   KeptTexts<Unit>& kept_;
   Source* source_ = nullptr;
-  std::vector<Open> objects_;  // the open objects, innermost last
+  std::vector<Open> objects_;  // room for the open objects, as deep as they went
+  std::size_t open_ = 0;       // the open objects, innermost last
   std::size_t depth_ = 0;      // open objects and arrays
   bool tooDeep_ = false;
   Member pending_ = Member::other;
@@ -918,6 +945,10 @@ class QuickReading {
   // A member's name and its colon, p_ at the name's quote.
   bool key() {
     if (significant() != '"') return false;
+    if (const std::size_t taken = usualKey(); taken != 0) {
+      p_ += taken;
+      return true;
+    }
     std::size_t size = 0;
     const char* text = string(size);
     if (text == nullptr) return false;
@@ -925,6 +956,28 @@ class QuickReading {
     if (significant() != ':') return false;
     ++p_;
     return true;
+  }
+
+  // The names a stop has, each written as "name": with nothing between:
+  // told by one compare of the bytes that follow (readable behind the
+  // chunk too; the NUL that ends a chunk matches none), and given as the
+  // general way would. The bytes taken, or 0 for any other name.
+  std::size_t usualKey() {
+    const char* const name = reinterpret_cast<const char*>(p_ + 1);
+    // Compares of a known size: a few loads each, no call.
+    if (std::memcmp(p_, "\"color\":", 8) == 0) {
+      collector_.Key(name, 5, false);
+      return 8;
+    }
+    if (std::memcmp(p_, "\"position\":", 11) == 0) {
+      collector_.Key(name, 8, false);
+      return 11;
+    }
+    if (std::memcmp(p_, "\"opacity\":", 10) == 0) {
+      collector_.Key(name, 7, false);
+      return 10;
+    }
+    return 0;
   }
 
   // A string without escapes, p_ at its quote: its first characters (as
