@@ -17,6 +17,7 @@ mkdir -p "$out"
 need hyperfine:hyperfine /usr/bin/time:time mawk:mawk /usr/bin/python3:python3 cc:gcc
 build_tintgrove
 cc -O2 -Wall -Wextra -o "$out/floor" "$root/bench/floor.c"
+cc -O2 -Wall -Wextra -pthread -o "$out/handoff_floor" "$root/bench/handoff_floor.c"
 
 cp "$root/data/hex-bin.txt" "$out/"
 mkdir -p "$out/awk" "$out/py"
@@ -43,6 +44,10 @@ for name in grad256 grad1m; do
   # The file rules' input and output alone: the gradient read and as many
   # bytes as the include file has written, 4096 bytes per call.
   floor="./floor $file floor.inc $(stat -c %s "$name.inc")"
+  # The same calls made on a second thread, as tintgrove makes a long
+  # file's, and nothing else: what the handing over alone costs.
+  handoff=(-n handoff "exec ./handoff_floor $file floor.inc $(stat -c %s "$name.inc")")
+  [ "$name" = grad1m ] || handoff=()
 
   if [ "$name" = grad256 ]; then
     # A run takes a few milliseconds: many runs, after a warm-up, so that
@@ -62,7 +67,7 @@ for name in grad256 grad1m; do
   hyperfine --style basic --warmup "$warmup" --runs "$runs" \
     --prepare "rm -f $name.inc floor.inc awk/$name.inc py/$name.inc" \
     --export-json "$name.times.json" \
-    -n tintgrove "exec $tintgrove" -n floor "exec $floor" \
+    -n tintgrove "exec $tintgrove" -n floor "exec $floor" "${handoff[@]}" \
     -n cat "exec cat $file > /dev/null" \
     -n mawk "exec $awk_peer" -n python "exec $py_peer" >/dev/null
 
@@ -94,6 +99,8 @@ for command, seconds in median.items():
           file=sys.stderr)
 rss = int(open(name + ".tintgrove.rss").read()) * 1024
 if name == "grad1m":
+    print("  (the handing over alone: %.2fx the floor)" % (median["handoff"] / median["floor"]),
+          file=sys.stderr)
     targets = [
         ("tintgrove / floor", base / median["floor"], "<=", 1.25),
         ("mawk / tintgrove", median["mawk"] / base, ">=", 15),
