@@ -786,17 +786,6 @@ class Walker {
 
 }  // namespace
 
-// Whether two short texts are the same, compared where they lie: a call to
-// compare five bytes would cost more than the compare.
-template <class View>
-bool sameUnits(View a, View b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
 bool plainlyOneGradient(const Stops& stops, std::int64_t unkept) {
   if (unkept != 0 || stops.colorCount() == 0) return false;
   return stops.visit([](const auto& kept) {
@@ -808,7 +797,7 @@ bool plainlyOneGradient(const Stops& stops, std::int64_t unkept) {
       // such as "0.125" is that many thousandths, the same double that
       // reading it gives (one exact division).
       const auto view = position.view();
-      if (previous != nullptr && sameUnits(view, previous->view())) continue;
+      if (previous != nullptr && std::ranges::equal(view, previous->view())) continue;
       previous = &position;
       if (view.size() == 5 && isDigit(view[0]) && view[1] == '.' && isDigit(view[2]) &&
           isDigit(view[3]) && isDigit(view[4])) {
