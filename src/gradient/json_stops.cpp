@@ -575,11 +575,11 @@ bool keptPositionText(std::string_view number, char (&kept)[5], std::uint8_t& si
   return true;
 }
 
-// Whether a byte is a hex digit, in two compares and no branch: a colour's
-// digits are tested for every stop.
-constexpr bool hexByte(unsigned char c) {
-  return (static_cast<unsigned char>(c - '0') < 10) |
-         (static_cast<unsigned char>((c | 0x20) - 'a') < 6);
+// 1 where a byte is a hex digit, else 0: two compares and no branch, as a
+// colour's digits are tested for every stop.
+constexpr unsigned hexBit(unsigned char c) {
+  return static_cast<unsigned>(static_cast<unsigned char>(c - '0') < 10) |
+         static_cast<unsigned>(static_cast<unsigned char>((c | 0x20) - 'a') < 6);
 }
 
 // Collects the stops from the parser's events, their opacities only when
@@ -620,13 +620,13 @@ class Collector {
     if (member == Member::color) {
       // Every digit tested, without a branch for each.
       const auto* const c = reinterpret_cast<const unsigned char*>(text);
-      bool hex = false;
+      unsigned digits = 0;
       if (size == 7 || size == 9) {
-        hex = (c[0] == '#') & hexByte(c[1]) & hexByte(c[2]) & hexByte(c[3]) & hexByte(c[4]) &
-              hexByte(c[5]) & hexByte(c[6]);
-        if (size == 9) hex &= hexByte(c[7]) & hexByte(c[8]);
+        digits =
+            hexBit(c[1]) & hexBit(c[2]) & hexBit(c[3]) & hexBit(c[4]) & hexBit(c[5]) & hexBit(c[6]);
+        if (size == 9) digits &= hexBit(c[7]) & hexBit(c[8]);
       }
-      object.hasColor = hex;
+      object.hasColor = digits != 0 && c[0] == '#';
       if (object.hasColor) std::memcpy(object.color, text + 1, 6);
     } else {
       clear(member, object);
