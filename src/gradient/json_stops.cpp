@@ -648,8 +648,8 @@ class Collector {
   bool StartObject() {
     other();
     if (!enter()) return false;
-    // Set where it lies: an object copied in and out of the list costs more
-    // than all its members' work.
+    // Set where it lies, not built aside and copied in: its members are
+    // written once and read back soon after.
     if (open_ == objects_.size()) objects_.emplace_back();
     objects_[open_++].start(kept_.colors.size());
     return true;
