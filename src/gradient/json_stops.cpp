@@ -648,10 +648,10 @@ class Collector {
   bool StartObject() {
     other();
     if (!enter()) return false;
-    // Set where it lies, not built aside and copied in: its members are
-    // written once and read back soon after.
+    // The list keeps its room as deep as objects went: an object ended is
+    // left where it lies, and the next one there takes its place.
     if (open_ == objects_.size()) objects_.emplace_back();
-    objects_[open_++].start(kept_.colors.size());
+    objects_[open_++] = Open{kept_.colors.size()};
     return true;
   }
   bool EndObject(rapidjson::SizeType) {
@@ -692,15 +692,6 @@ class Collector {
     bool hasColor = false;
     bool hasPosition = false;
     bool colorKey = false;  // has a "color" member, of any value
-
-    void start(std::size_t before) {
-      keptBefore = before;
-      std::memset(position, 0, sizeof position);
-      positionSize = 0;
-      opacity = 1.0;
-      std::memset(color, 0, sizeof color);
-      hasColor = hasPosition = colorKey = false;
-    }
   };
 
   Open& innermost() { return objects_[open_ - 1]; }
