@@ -601,7 +601,7 @@ class Collector {
   bool RawNumber(const char*, rapidjson::SizeType size, bool) {
     const Member member = take();
     if (member == Member::other) return true;
-    Open& object = innermost();
+    Open& object = objects_.back();
     // The number's own text, read exactly whatever the locale.
     const std::string_view text = source_->number(size);
     if (member == Member::position) {
@@ -616,7 +616,7 @@ class Collector {
   bool String(const char* text, rapidjson::SizeType size, bool) {
     const Member member = take();
     if (member == Member::other) return true;
-    Open& object = innermost();
+    Open& object = objects_.back();
     if (member == Member::color) {
       // Every digit tested, without a branch for each.
       const auto* const c = reinterpret_cast<const unsigned char*>(text);
@@ -642,21 +642,18 @@ class Collector {
                : size == 8 && is("position") ? Member::position
                : size == 7 && is("opacity")  ? Member::opacity
                                              : Member::other;
-    if (pending_ == Member::color && open_ != 0) innermost().colorKey = true;
+    if (pending_ == Member::color && !objects_.empty()) objects_.back().colorKey = true;
     return true;
   }
   bool StartObject() {
     other();
     if (!enter()) return false;
-    // The list keeps its room as deep as objects went: an object ended is
-    // left where it lies, and the next one there takes its place.
-    if (open_ == objects_.size()) objects_.emplace_back();
-    objects_[open_++] = Open{kept_.colors.size()};
+    objects_.push_back(Open{kept_.colors.size()});
     return true;
   }
   bool EndObject(rapidjson::SizeType) {
-    // Left where it lies: only the next object started there changes it.
-    const Open& object = objects_[--open_];
+    const Open object = objects_.back();
+    objects_.pop_back();
     --depth_;
     if (object.hasColor && object.hasPosition) {
       keep(object);
@@ -694,14 +691,12 @@ class Collector {
     bool colorKey = false;  // has a "color" member, of any value
   };
 
-  Open& innermost() { return objects_[open_ - 1]; }
-
   // The member the value now given belongs to; a value in an array or at the
   // top belongs to none.
   Member take() { return std::exchange(pending_, Member::other); }
   bool other() {
     const Member member = take();
-    if (member != Member::other) clear(member, innermost());
+    if (member != Member::other) clear(member, objects_.back());
     return true;
   }
   // The last of a repeated member counts: a value of the wrong kind unsets.
@@ -742,8 +737,7 @@ class Collector {
 
   KeptTexts<Unit>& kept_;
   Source* source_ = nullptr;
-  std::vector<Open> objects_;  // room for the open objects, as deep as they went
-  std::size_t open_ = 0;       // the open objects, innermost last
+  std::vector<Open> objects_;  // the open objects, innermost last
   std::size_t depth_ = 0;      // open objects and arrays
   bool tooDeep_ = false;
   Member pending_ = Member::other;
