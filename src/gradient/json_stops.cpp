@@ -575,13 +575,6 @@ bool keptPositionText(std::string_view number, char (&kept)[5], std::uint8_t& si
   return true;
 }
 
-// 1 where a byte is a hex digit, else 0: two compares and no branch, as a
-// colour's digits are tested for every stop.
-constexpr unsigned hexBit(unsigned char c) {
-  return static_cast<unsigned>(static_cast<unsigned char>(c - '0') < 10) |
-         static_cast<unsigned>(static_cast<unsigned char>((c | 0x20) - 'a') < 6);
-}
-
 // Collects the stops from the parser's events, their opacities only when
 // asked for. Which object a stop is, and so its place, is known only at its
 // end; an object that holds stops ends after them, and is put back before
@@ -618,15 +611,14 @@ class Collector {
     if (member == Member::other) return true;
     Open& object = objects_.back();
     if (member == Member::color) {
-      // Every digit tested, without a branch for each.
-      const auto* const c = reinterpret_cast<const unsigned char*>(text);
+      // Every digit tested, without a branch for each: one bit a digit.
+      const auto digit = [&](std::size_t i) { return static_cast<unsigned>(isHexDigit(text[i])); };
       unsigned digits = 0;
       if (size == 7 || size == 9) {
-        digits =
-            hexBit(c[1]) & hexBit(c[2]) & hexBit(c[3]) & hexBit(c[4]) & hexBit(c[5]) & hexBit(c[6]);
-        if (size == 9) digits &= hexBit(c[7]) & hexBit(c[8]);
+        digits = digit(1) & digit(2) & digit(3) & digit(4) & digit(5) & digit(6);
+        if (size == 9) digits &= digit(7) & digit(8);
       }
-      object.hasColor = digits != 0 && c[0] == '#';
+      object.hasColor = digits != 0 && text[0] == '#';
       if (object.hasColor) std::memcpy(object.color, text + 1, 6);
     } else {
       clear(member, object);

@@ -3,6 +3,7 @@
 // same on every machine.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -21,9 +22,16 @@ constexpr int hexValue(Char c) {
   if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
   return -1;
 }
+// Two compares and no branch: a reader may test a colour's digits for
+// every stop of a long gradient, and random digits defeat the guesses a
+// branch for each range would need.
 template <class Char>
 requires std::is_integral_v<Char>
-constexpr bool isHexDigit(Char c) { return hexValue(c) >= 0; }
+constexpr bool isHexDigit(Char c) {
+  // A negative char becomes a large code, which neither range takes.
+  const auto code = static_cast<std::uint32_t>(c);
+  return static_cast<unsigned>(code - '0' < 10) | static_cast<unsigned>((code | 0x20) - 'a' < 6);
+}
 // A to Z become a to z; everything else stays.
 template <class Char>
 requires std::is_integral_v<Char>

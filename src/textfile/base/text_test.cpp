@@ -5,9 +5,29 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <string_view>
+
+#include "textfile/base/chars.h"
 
 namespace tintgrove {
 namespace {
+
+// Every unit of each width against the 22 hex digits written out, not
+// against the arithmetic under test.
+TEST(CharsTest, HexDigitsAreTheTwentyTwoAndNoOthers) {
+  constexpr std::string_view kDigits = "0123456789abcdefABCDEF";
+  const auto listed = [&](long code) {
+    return code >= 0 && code < 128 && kDigits.find(static_cast<char>(code)) != kDigits.npos;
+  };
+  for (long code = 0; code <= 0xFFFF; ++code) {
+    EXPECT_EQ(isHexDigit(static_cast<char16_t>(code)), listed(code)) << code;
+  }
+  for (long code = std::numeric_limits<char>::min(); code <= std::numeric_limits<char>::max();
+       ++code) {
+    EXPECT_EQ(isHexDigit(static_cast<char>(code)), listed(code)) << code;
+    EXPECT_EQ(isHexDigit(static_cast<unsigned char>(code)), listed(code & 0xFF)) << code;
+  }
+}
 
 TEST(SliceTest, FollowsTheOneBasedRules) {
   struct Case {
