@@ -90,14 +90,38 @@ class SlotRing {
   std::atomic<std::uint32_t> emptierWants_{0};  // the filled_ it waits for
 };
 
+// What a ReadAhead reads: the platform's file, or a test's stand-in.
+class ReadSource {
+ public:
+  virtual ~ReadSource() = default;
+  // As platform::File's own (readAt from two threads at once).
+  virtual Result<std::size_t> read(unsigned char* into, std::size_t size) = 0;
+  virtual Result<std::size_t> readAt(std::uint64_t offset, unsigned char* into,
+                                     std::size_t size) = 0;
+  virtual std::optional<std::uint64_t> sizeAtOpening() const = 0;
+};
+
 // Reads a file ahead of its reader: `readSize` bytes a read until a read
-// gives nothing or fails.
+// gives nothing or fails, the bytes given in the file's order as plain
+// reads would give them.
+//
+// Where the file can be read at offsets, the whole reads that its size at
+// opening holds are shared: the second thread makes them in turn, and the
+// reader, rather than wait for the one it needs, makes the next one not yet
+// begun itself. Two cores then make them, each read still of `readSize`
+// bytes. A shared read that gives less (the file shrank, or its file system
+// gives short reads) ends the sharing there: the shared reads after it are
+// dropped, and the rest is read in turn from where that one ended, as are
+// the bytes past the size at opening.
 class ReadAhead {
  public:
-  // The file is the thread's alone until this goes. Null where the thread
-  // or the ring cannot be had: the caller reads on its own then.
+  // The file is the thread's alone until this goes; `offset` bytes of it
+  // are read already. Null where the thread or the ring cannot be had: the
+  // caller reads on its own then.
   static std::unique_ptr<ReadAhead> start(platform::File& file, std::size_t readSize,
-                                          std::size_t slack);
+                                          std::size_t slack, std::uint64_t offset);
+  static std::unique_ptr<ReadAhead> start(ReadSource& source, std::size_t readSize,
+                                          std::size_t slack, std::uint64_t offset);
   ~ReadAhead();  // stops the reading, waits for the thread
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -112,17 +136,73 @@ class ReadAhead {
   // The failed read that ended the data, once next() has given its end.
   const std::optional<Failure>& failure() const { return failure_; }
 
+  static constexpr std::uint32_t kSlots = 64;
+
  private:
-  ReadAhead(platform::File& file, std::size_t readSize, std::size_t slack);
+  ReadAhead(std::unique_ptr<ReadSource> owned, ReadSource& source, std::size_t readSize,
+            std::size_t slack, std::uint64_t offset);
+  static std::unique_ptr<ReadAhead> make(std::unique_ptr<ReadSource> owned, ReadSource& source,
+                                         std::size_t readSize, std::size_t slack,
+                                         std::uint64_t offset);
   void readAll();  // the thread's work
 
-  platform::File& file_;
+  // One read into its slot, made by either side; each slot holds one read
+  // at a time, numbered from 0 on.
+  void readInto(std::uint32_t n, std::uint64_t offset, bool atOffset);
+  void makeShared(std::uint32_t n);
+  // Makes the next shared read not yet begun, if the ring has room for it:
+  // the reader's help. False when there is none to make.
+  bool helpOnce();
+  // The thread's: claims and makes the shared reads in turn until none is
+  // left. False when stopped.
+  bool readShared();
+  // The thread's: waits until slot n may be filled. False when stopped.
+  bool waitForRoom(std::uint32_t n);
+  // Slot n holds read n now.
+  void publish(std::uint32_t n, std::uint64_t stamp);
+  // The reader's: waits until slot n holds `stamp`. False when stopped.
+  bool waitForStamp(std::uint32_t n, std::uint64_t stamp);
+
+  // What read n's stamp is, once its slot holds it: a shared read's and a
+  // read in turn after them differ, so that a dropped shared read is never
+  // taken for the one made in its place.
+  static std::uint64_t stampOf(std::uint32_t n, bool shared) {
+    return (std::uint64_t{n} + 1) | (shared ? 0 : std::uint64_t{1} << 32);
+  }
+
+  std::unique_ptr<ReadSource> owned_;  // where made from a platform::File
+  ReadSource& source_;
   const std::size_t readSize_;
-  SlotRing ring_;
-  std::optional<Failure> failure_;  // the thread's, seen after the end
-  std::uint32_t taken_ = 0;         // the reader's: slots given out
-  bool atEnd_ = false;              // the reader's: the end was given
-  std::thread thread_;              // last: started once the rest is there
+  const std::size_t slotSize_;
+  const std::uint64_t offset_;  // where the first read starts
+  const std::uint32_t shared_;  // the shared reads: whole reads within the size
+  std::unique_ptr<unsigned char[]> bytes_;
+  struct Slot {
+    std::size_t size = 0;
+    std::optional<Failure> failure;
+  };
+  std::unique_ptr<Slot[]> slots_;
+  std::unique_ptr<std::atomic<std::uint64_t>[]> stamps_;
+
+  // Sequentially consistent throughout, as in SlotRing.
+  alignas(64) std::atomic<std::uint32_t> claimed_{0};  // shared reads begun
+  std::atomic<std::uint32_t> finished_{0};             // shared reads ended
+  // The first shared read that gave less than readSize_, or shared_.
+  std::atomic<std::uint32_t> cut_;
+  alignas(64) std::atomic<std::uint32_t> emptied_{0};  // reads given back
+  alignas(64) std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable threadWakes_, readerWakes_;
+  std::atomic<bool> threadWaits_{false}, readerWaits_{false};
+  std::atomic<std::uint32_t> threadWants_{0};  // the emptied_ it waits for
+  std::atomic<std::uint64_t> readerWants_{0};  // the stamp it waits for
+
+  // The reader's own.
+  std::optional<Failure> failure_;
+  std::uint32_t taken_ = 0;  // reads given out
+  bool inTurn_ = false;      // past the shared reads
+  bool atEnd_ = false;       // the end was given
+  std::thread thread_;       // last: started once the rest is there
 };
 
 // Writes a file behind its writer: each buffer handed over becomes one

@@ -43,7 +43,8 @@ struct LineFile::Open {
   unsigned char* data = nullptr;
   std::unique_ptr<ReadAhead> ahead;
   std::unique_ptr<WriteBehind> behind;
-  std::size_t calls = 0;  // reads or writes made by this thread
+  std::size_t calls = 0;        // reads or writes made by this thread
+  std::uint64_t bytesRead = 0;  // by these reads
   std::size_t bufferSize = 0;
   std::size_t next = 0;            // reading: first unread byte
   std::size_t filled = 0;          // reading: end of the unread bytes; writing: pending
@@ -93,6 +94,7 @@ struct LineFile::Open {
       } else {
         filled = readFromFile(buffer.get(), bufferSize);
         ++calls;
+        bytesRead += filled;
       }
       data[filled] = kSentinel;
       next = afterCr && filled > 0 && data[0] == 10 ? 1 : 0;
@@ -108,7 +110,7 @@ struct LineFile::Open {
   void readAheadWhenLong(std::size_t lines) {
     if (!ahead && !failure && calls == kCallsBeforeSecondThread &&
         lines >= kLinesPerReadWorthReadingAhead * calls) {
-      ahead = ReadAhead::start(file, bufferSize, kBehindData);
+      ahead = ReadAhead::start(file, bufferSize, kBehindData, bytesRead);
     }
   }
   void writeBehindWhenLong() {

@@ -339,6 +339,29 @@ close_notice "$banner"$'\r'"sunset.inc created "$'\r'"2 colors in gradient"$'\r'
 cmp -s "$work/json/sunset.inc" "$fixtures/sunset.inc" ||
   fail "sunset.inc read as JSON differs from $fixtures/sunset.inc"
 
+# A long gradient, read on two threads that share its reads at offsets:
+# the sunset's two stops 15,000 times over, its include their two entries
+# as often.
+mkdir -p "$work/long"
+python3 - "$fixtures/sunset.json" "$fixtures/sunset.inc" "$work/long" <<'PY'
+import sys
+json_lines = open(sys.argv[1], "rb").read().split(b"\r\n")
+inc_lines = open(sys.argv[2], "rb").read().split(b"\r\n")
+pairs = 15000
+pair = b"\r\n".join(json_lines[3:11])  # the two stops' objects, "{" to "}"
+body = b"\r\n".join(json_lines[:3]) + b"\r\n" + b",\r\n".join([pair] * pairs) + b"\r\n"
+open(sys.argv[3] + "/long.json", "wb").write(body + b"\r\n".join(json_lines[11:]))
+head = b"\r\n".join(inc_lines[:7]).replace(b"sunset", b"long").replace(b"counts: 2", b"counts: %d" % (2 * pairs))
+entries = b"\r\n".join(inc_lines[7:9])
+open(sys.argv[3] + "/expected.inc", "wb").write(
+    head + b"\r\n" + b"\r\n".join([entries] * pairs) + b"\r\n" + b"\r\n".join(inc_lines[9:]))
+PY
+start long "$(windows_path "$work/long")\\long.json"
+close_notice "$banner"$'\r'"long.inc created "$'\r'"30000 colors in gradient"$'\r'\
+"POV-Ray accepts at most 256 colors per color_map"$'\r' 0
+cmp -s "$work/long/long.inc" "$work/long/expected.inc" ||
+  fail "long.inc differs from $work/long/expected.inc"
+
 # The shortcut for assumed_gamma 1.0, double-clicked: its dialog says what
 # it converts for.
 start srgb-asks --srgb

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -70,6 +71,12 @@ class File {
   // Up to `size` bytes; 0 at the end of the data. A failure here names no
   // file: the caller knows which it read.
   Result<std::size_t> read(unsigned char* into, std::size_t size);
+  // The same from `offset` on, whatever the file position; the position is
+  // not to be relied on afterwards. Safe from two threads at once.
+  Result<std::size_t> readAt(std::uint64_t offset, unsigned char* into, std::size_t size);
+  // How many bytes a file opened for reading held when it was opened, where
+  // readAt can read it; none where it cannot or the size is not known.
+  std::optional<std::uint64_t> sizeAtOpening() const;
   // Every byte written, or the failure (naming no file either).
   Result<void> write(const unsigned char* bytes, std::size_t size);
   // Moves the file position back by one byte.

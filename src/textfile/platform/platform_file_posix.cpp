@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -200,7 +201,8 @@ bool linkDescriptor(int fd, const std::string& name) {
 struct File::Native {
   int fd = -1;
   bool writing = false;
-  FileIdentity identity;  // reading: from the open file's own status
+  FileIdentity identity;                       // reading: from the open file's own status
+  std::optional<std::uint64_t> sizeAtOpening;  // reading: the same
   // Writing: the file whose place the new version takes; its name while
   // written (none where the file is unnamed or is the target itself); and
   // the slot of the signal handler's list that holds that name.
@@ -242,6 +244,7 @@ Result<File> File::openForReading(TextView path) {
   if (::fstat(fd, &status) != 0) return failed(problemOf(errno));
   if (!S_ISREG(status.st_mode)) return failed(FileProblem::notRegular);
   native->identity = identityOf(status);
+  native->sizeAtOpening = static_cast<std::uint64_t>(status.st_size);
   return File(std::move(native));
 }
 
@@ -443,6 +446,21 @@ Result<std::size_t> File::read(unsigned char* into, std::size_t size) {
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) return Failure{problemOf(errno), Step::read, {}};
   }
+}
+
+Result<std::size_t> File::readAt(std::uint64_t offset, unsigned char* into, std::size_t size) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return Failure{FileProblem::other, Step::read, {}};
+  }
+  for (;;) {
+    const ssize_t got = ::pread(native_->fd, into, size, static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return Failure{problemOf(errno), Step::read, {}};
+  }
+}
+
+std::optional<std::uint64_t> File::sizeAtOpening() const {
+  return native_ ? native_->sizeAtOpening : std::nullopt;
 }
 
 Result<void> File::write(const unsigned char* bytes, std::size_t size) {

@@ -127,6 +127,7 @@ struct File::Native {
   bool inPlace = false;
   bool replacing = false;                      // an old file is there to be replaced
   DWORD attributes = INVALID_FILE_ATTRIBUTES;  // the old file's, for the new one
+  std::optional<std::uint64_t> sizeAtOpening;  // reading: as the open found it
 
   ~Native() {
     if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
@@ -154,6 +155,10 @@ Result<File> File::openForReading(TextView path) {
   native->handle = handle;
   // Pipes, consoles and devices could block the run or never end.
   if (::GetFileType(handle) != FILE_TYPE_DISK) return failed(FileProblem::notRegular);
+  // Writers stay out while it is open: the size holds.
+  if (LARGE_INTEGER size{}; ::GetFileSizeEx(handle, &size) && size.QuadPart >= 0) {
+    native->sizeAtOpening = static_cast<std::uint64_t>(size.QuadPart);
+  }
   return File(std::move(native));
 }
 
@@ -222,6 +227,25 @@ Result<std::size_t> File::read(unsigned char* into, std::size_t size) {
     return Failure{problemOf(::GetLastError()), Step::read, {}};
   }
   return std::size_t{got};
+}
+
+Result<std::size_t> File::readAt(std::uint64_t offset, unsigned char* into, std::size_t size) {
+  DWORD got = 0;
+  const auto wanted = static_cast<DWORD>(std::min(size, kLargestPiece));
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  if (!::ReadFile(native_->handle, into, wanted, &got, &at)) {
+    // Past the end, a read at an offset fails where a plain read gives 0.
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_HANDLE_EOF) return std::size_t{0};
+    return Failure{problemOf(error), Step::read, {}};
+  }
+  return std::size_t{got};
+}
+
+std::optional<std::uint64_t> File::sizeAtOpening() const {
+  return native_ ? native_->sizeAtOpening : std::nullopt;
 }
 
 Result<void> File::write(const unsigned char* bytes, std::size_t size) {
