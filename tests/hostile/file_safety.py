@@ -95,6 +95,41 @@ def read_errors():
                 fail(case, "the old include changed")
 
 
+def shared_read_errors():
+    """A long gradient's reads past the first are made at offsets, shared by
+    two threads: one of them failing ends the data there, as a plain read
+    failing there would, and is an error all the same, whichever thread
+    makes it and whatever the other has read past it."""
+    if not STRACE:
+        return
+    folder = Folder(WORK, "read-shared", stops=20000)
+    cut = Folder(WORK, "read-shared-cut", stops=0, old=False)
+    data = folder.read("g.json")
+    log = os.path.join(WORK, "shared.log")
+    for when in (1, 150):
+        case = "shared read %d of the gradient fails" % when
+        result = run(["-f", "-o", log, "-e", "trace=pread64", "-e",
+                      "inject=pread64:error=EIO:when=%d" % when, PROGRAM, "g.json"], folder.path,
+                     prefix=["strace"])
+        # With two threads, strace may show the call in two parts.
+        failed = re.search(r"pread64.*, 4096, (\d+)\) = -1 EIO .*INJECTED",
+                           open(log, errors="replace").read())
+        if failed is None:
+            fail(case, "no failed read in the trace")
+            continue
+        # The stops before the failed read: those of the gradient cut there.
+        cut.write("g.json", data[:int(failed.group(1))])
+        colors = re.search(r"^(\d+) colors in gradient$",
+                           run(["g.json"], cut.path).stdout.decode(), re.M)
+        if colors is None or int(colors.group(1)) in (0, 20000):
+            fail(case, "the gradient cut where the read failed: %r" % colors)
+            continue
+        expect(case, result, notice("g.inc not created ", int(colors.group(1)),
+                                    "cannot read %s: input/output error" % folder.file("g.json")), 1)
+        if folder.read("g.inc") != OLD:
+            fail(case, "the old include changed")
+
+
 def json_read_error():
     """A file in another JSON layout is read twice, by its columns and then
     as JSON: a failure of the second reading is an error all the same."""
@@ -528,8 +563,8 @@ def main():
     WORK = tempfile.mkdtemp()
     os.chmod(WORK, 0o755)
     try:
-        for check in (read_errors, json_read_error, reasons, full_file_system, flushed_before_replacing,
-                      named_through_proc, links,
+        for check in (read_errors, shared_read_errors, json_read_error, reasons, full_file_system,
+                      flushed_before_replacing, named_through_proc, links,
                       read_only_folder, signals, killed_while_writing, concurrent_runs, paths, installed_at_root):
             check()
     finally:
