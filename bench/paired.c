@@ -103,6 +103,11 @@ int main(int argc, char** argv) {
       }
       if (wait4(pid, &status, 0, &usage) != pid) return 1;
       clock_gettime(CLOCK_MONOTONIC, &end);
+      // A run that failed would time the wrong work.
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        fprintf(stderr, "paired: %s failed (status %d)\n", commands[c][0], status);
+        return 1;
+      }
       if (round < 0) continue;
       wall[c][round] =
           (double)(end.tv_sec - start.tv_sec) * 1e3 + (double)(end.tv_nsec - start.tv_nsec) / 1e6;

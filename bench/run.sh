@@ -18,6 +18,7 @@ need hyperfine:hyperfine /usr/bin/time:time mawk:mawk /usr/bin/python3:python3 c
 build_tintgrove
 cc -O2 -Wall -Wextra -o "$out/floor" "$root/bench/floor.c"
 cc -O2 -Wall -Wextra -pthread -o "$out/handoff_floor" "$root/bench/handoff_floor.c"
+cc -O2 -Wall -Wextra -o "$out/paired" "$root/bench/paired.c"
 
 cp "$root/data/hex-bin.txt" "$out/"
 mkdir -p "$out/awk" "$out/py"
@@ -71,6 +72,19 @@ for name in grad256 grad1m; do
     -n cat "exec cat $file > /dev/null" \
     -n mawk "exec $awk_peer" -n python "exec $py_peer" >/dev/null
 
+  # The large row's ratios from runs paired and interleaved (bench/paired.c):
+  # hyperfine runs each command's in one block, and a change of the
+  # machine's speed between blocks (on a VM, one virtual core may run the
+  # same calls a third slower than the other for minutes) would weigh on
+  # one command only. The gradient is named on the command line here, which
+  # converts it as the dialog does.
+  if [ "$name" = grad1m ]; then
+    "$out/paired" "$((runs * 2 + 1))+2" "$name.inc:floor.inc" \
+      "$bin" "$file" ";" ./floor "$file" floor.inc "$(stat -c %s "$name.inc")" ";" \
+      ./handoff_floor "$file" floor.inc "$(stat -c %s "$name.inc")" |
+      sed -n 's/.* wall *\([0-9.]*\) ms.*/\1/p' >"$name.paired.medians"
+  fi
+
   # Peak resident memory of each conversion.
   for tool in tintgrove mawk python; do
     case $tool in
@@ -99,8 +113,13 @@ for command, seconds in median.items():
           file=sys.stderr)
 rss = int(open(name + ".tintgrove.rss").read()) * 1024
 if name == "grad1m":
-    print("  (the handing over alone: %.2fx the floor)" % (median["handoff"] / median["floor"]),
-          file=sys.stderr)
+    # The ratios to the floor from the paired runs.
+    paired = [float(line) / 1000 for line in open(name + ".paired.medians")]
+    median["tintgrove"], median["floor"], median["handoff"] = paired
+    base = median["tintgrove"]
+    print("  paired and interleaved: tintgrove %.2f ms, floor %.2f ms, the handing over alone"
+          " %.2f ms (%.2fx the floor)" % (paired[0] * 1000, paired[1] * 1000, paired[2] * 1000,
+                                          paired[2] / paired[1]), file=sys.stderr)
     targets = [
         ("tintgrove / floor", base / median["floor"], "<=", 1.25),
         ("mawk / tintgrove", median["mawk"] / base, ">=", 15),

@@ -1,6 +1,7 @@
 #include "textfile/io_thread.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <system_error>
 
@@ -239,9 +240,14 @@ void ReadAhead::readAll() {
   if (!readShared()) return;
   // The reads in turn go into the slots of shared reads dropped after a
   // cut: only once every shared read begun has ended, on either side.
-  while (finished_.load() != claimed_.load()) {
+  for (int looks = 0; finished_.load() != claimed_.load(); ++looks) {
     if (stop_.load()) return;
-    std::this_thread::yield();
+    // A read takes microseconds, unless its file system is slow.
+    if (looks < 1000) {
+      std::this_thread::yield();
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
   std::uint32_t n = cut_.load();
   std::uint64_t offset = offset_ + std::uint64_t{n} * readSize_;
