@@ -14,7 +14,8 @@ runs_small=300
 mkdir -p "$out"
 
 . "$root/bench/common.sh"
-need hyperfine:hyperfine /usr/bin/time:time mawk:mawk /usr/bin/python3:python3 cc:gcc
+need hyperfine:hyperfine /usr/bin/time:time mawk:mawk /usr/bin/python3:python3 cc:gcc \
+  taskset:util-linux
 build_tintgrove
 cc -O2 -Wall -Wextra -o "$out/floor" "$root/bench/floor.c"
 cc -O2 -Wall -Wextra -pthread -o "$out/handoff_floor" "$root/bench/handoff_floor.c"
@@ -44,10 +45,11 @@ for name in grad256 grad1m; do
 
   # The file rules' input and output alone: the gradient read and as many
   # bytes as the include file has written, 4096 bytes per call.
-  floor="./floor $file floor.inc $(stat -c %s "$name.inc")"
+  inc_bytes=$(stat -c %s "$name.inc")
+  floor="./floor $file floor.inc $inc_bytes"
   # The same calls made on a second thread, as tintgrove makes a long
   # file's, and nothing else: what the handing over alone costs.
-  handoff=(-n handoff "exec ./handoff_floor $file floor.inc $(stat -c %s "$name.inc")")
+  handoff=(-n handoff "exec ./handoff_floor $file floor.inc $inc_bytes")
   [ "$name" = grad1m ] || handoff=()
 
   if [ "$name" = grad256 ]; then
@@ -80,9 +82,18 @@ for name in grad256 grad1m; do
   # converts it as the dialog does.
   if [ "$name" = grad1m ]; then
     "$out/paired" "$((runs * 2 + 1))+2" "$name.inc:floor.inc" \
-      "$bin" "$file" ";" ./floor "$file" floor.inc "$(stat -c %s "$name.inc")" ";" \
-      ./handoff_floor "$file" floor.inc "$(stat -c %s "$name.inc")" |
+      "$bin" "$file" ";" ./floor "$file" floor.inc "$inc_bytes" ";" \
+      ./handoff_floor "$file" floor.inc "$inc_bytes" |
       sed -n 's/.* wall *\([0-9.]*\) ms.*/\1/p' >"$name.paired.medians"
+    # The floor on each core in turn: this VM's two are not alike, and
+    # which one a run lands on sets the floor.
+    rm -f "$name.cores.medians"
+    if [ "$(nproc)" -ge 2 ]; then
+      "$out/paired" "$((runs * 2 + 1))+2" floor.inc \
+        "$(command -v taskset)" -c 0 ./floor "$file" floor.inc "$inc_bytes" ";" \
+        "$(command -v taskset)" -c 1 ./floor "$file" floor.inc "$inc_bytes" |
+        sed -n 's/.* wall *\([0-9.]*\) ms.*/\1/p' >"$name.cores.medians"
+    fi
   fi
 
   # Peak resident memory of each conversion.
@@ -120,6 +131,12 @@ if name == "grad1m":
     print("  paired and interleaved: tintgrove %.2f ms, floor %.2f ms, the handing over alone"
           " %.2f ms (%.2fx the floor)" % (paired[0] * 1000, paired[1] * 1000, paired[2] * 1000,
                                           paired[2] / paired[1]), file=sys.stderr)
+    try:
+        cores = [float(line) for line in open(name + ".cores.medians")]
+        print("  the floor on core 0: %.2f ms, on core 1: %.2f ms" % tuple(cores[:2]),
+              file=sys.stderr)
+    except (FileNotFoundError, TypeError):
+        pass
     targets = [
         ("tintgrove / floor", base / median["floor"], "<=", 1.25),
         ("mawk / tintgrove", median["mawk"] / base, ">=", 15),
