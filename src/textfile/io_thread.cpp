@@ -176,7 +176,6 @@ void ReadAhead::publish(std::uint32_t n, std::uint64_t stamp) {
   }
 }
 
-// Shared read n, claimed by the caller, once its slot is free.
 void ReadAhead::makeShared(std::uint32_t n) {
   // Past a cut made meanwhile the read would be dropped: it is not made.
   if (n < cut_.load()) {
@@ -206,8 +205,7 @@ bool ReadAhead::readShared() {
     do {
       if (n >= cut_.load()) return true;
     } while (!claimed_.compare_exchange_weak(n, n + 1));
-    const bool room = waitForRoom(n);
-    if (!room) {
+    if (!waitForRoom(n)) {
       finished_.fetch_add(1);
       return false;
     }

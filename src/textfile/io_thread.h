@@ -136,9 +136,9 @@ class ReadAhead {
   // The failed read that ended the data, once next() has given its end.
   const std::optional<Failure>& failure() const { return failure_; }
 
-  static constexpr std::uint32_t kSlots = 64;
-
  private:
+  static constexpr std::uint32_t kSlots = SlotRing::kSlots;
+
   ReadAhead(std::unique_ptr<ReadSource> owned, ReadSource& source, std::size_t readSize,
             std::size_t slack, std::uint64_t offset);
   static std::unique_ptr<ReadAhead> make(std::unique_ptr<ReadSource> owned, ReadSource& source,
@@ -149,6 +149,7 @@ class ReadAhead {
   // One read into its slot, made by either side; each slot holds one read
   // at a time, numbered from 0 on.
   void readInto(std::uint32_t n, std::uint64_t offset, bool atOffset);
+  // Shared read n, claimed by the caller, once its slot is free.
   void makeShared(std::uint32_t n);
   // Makes the next shared read not yet begun, if the ring has room for it:
   // the reader's help. False when there is none to make.
