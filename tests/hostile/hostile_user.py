@@ -529,27 +529,33 @@ def second_thread_faults():
     thread; a read or a write that fails there fails the run as on the
     first: the old include as it was, nothing left, and the reason said.
     strace counts each thread's calls on its own, so the 100th is the
-    second thread's (the first makes fewer)."""
+    second thread's. The first makes fewer writes; its reads past the
+    first 64 are made at offsets (pread64), shared with the second, and
+    its own 100th of those may fail too, once at most."""
     if not STRACE:
         print("SKIP faults on the second thread: no strace")
         return
-    for call, error, said in (("read", "EIO", "cannot read %s: input/output error"),
+    for call, error, said in (("pread64", "EIO", "cannot read %s: input/output error"),
                               ("write", "ENOSPC", "cannot write %s: disk full")):
         folder = Folder("second-thread-%s" % call, stops=20000)
         log = os.path.join(WORK, "second-thread.log")
         result = subprocess.run(
-            ["strace", "-f", "-o", log, "-e", "trace=" + call,
+            ["strace", "-f", "-o", log, "-e", "trace=%s,clone,clone3" % call,
              "-e", "inject=%s:error=%s:when=100" % (call, error), PROGRAM, "g.json"],
             cwd=folder.path, capture_output=True, env=environment(leak_check=False),
             timeout=120)
         case = "a %s failing on the second thread" % call
-        threads = {line.split()[0] for line in open(log, errors="replace")
-                   if re.match(r"\d+ +%s\(" % call, line)}
-        failed = [line for line in open(log, errors="replace") if "INJECTED" in line]
-        if len(threads) < 2 or len(failed) != 1:
+        lines = open(log, errors="replace").read().splitlines()
+        threads = {line.split()[0] for line in lines if re.match(r"\d+ +%s\(" % call, line)}
+        # The first thread is the one that starts the others.
+        first = next((line.split()[0] for line in lines if re.match(r"\d+ +clone3?\(", line)), "")
+        failed = [line.split()[0] for line in lines if "INJECTED" in line]
+        if len(threads) < 2 or len(failed) != len(set(failed)) or \
+                not any(thread != first for thread in failed) or \
+                (call == "write" and len(failed) != 1):
             fail(case, "the calls were not made on two threads: %d threads, %d failed"
                  % (len(threads), len(failed)))
-        file = folder.file("g.json" if call == "read" else "g.inc")
+        file = folder.file("g.json" if call == "pread64" else "g.inc")
         if result.returncode != 1 or "g.inc not created" not in out(result) or \
                 said % file not in out(result):
             fail(case, "exit %d: %r" % (result.returncode, out(result)))
