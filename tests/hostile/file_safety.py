@@ -106,19 +106,28 @@ def shared_read_errors():
     cut = Folder(WORK, "read-shared-cut", stops=0, old=False)
     data = folder.read("g.json")
     log = os.path.join(WORK, "shared.log")
+    # A program linked to shared libraries has them read by the loader
+    # first, with reads of other sizes: strace counts those too.
+    loader = len(re.findall(r"pread64\(\d+, [^<\n]*?, (?!4096,)\d+, \d+\) =",
+                            open(strace_log(folder, "pread64"), errors="replace").read()))
+    folder.write("g.inc", OLD)
     for when in (1, 150):
         case = "shared read %d of the gradient fails" % when
+        # strace counts each thread's calls on its own: the failed reads
+        # are each thread's own, the second's and maybe the first's.
         result = run(["-f", "-o", log, "-e", "trace=pread64", "-e",
-                      "inject=pread64:error=EIO:when=%d" % when, PROGRAM, "g.json"], folder.path,
-                     prefix=["strace"])
-        # With two threads, strace may show the call in two parts.
-        failed = re.search(r"pread64.*, 4096, (\d+)\) = -1 EIO .*INJECTED",
-                           open(log, errors="replace").read())
-        if failed is None:
+                      "inject=pread64:error=EIO:when=%d" % (loader + when), PROGRAM, "g.json"],
+                     folder.path, prefix=["strace"])
+        # With two threads, strace may show a call in two parts.
+        failed = [int(offset) for offset in
+                  re.findall(r"pread64.*, 4096, (\d+)\) = -1 EIO .*INJECTED",
+                             open(log, errors="replace").read())]
+        if not failed:
             fail(case, "no failed read in the trace")
             continue
-        # The stops before the failed read: those of the gradient cut there.
-        cut.write("g.json", data[:int(failed.group(1))])
+        # The stops before the first failed read in the file: those of the
+        # gradient cut there.
+        cut.write("g.json", data[:min(failed)])
         colors = re.search(r"^(\d+) colors in gradient$",
                            run(["g.json"], cut.path).stdout.decode(), re.M)
         if colors is None or int(colors.group(1)) in (0, 20000):
