@@ -51,11 +51,11 @@ echo "== $count gradients ($(du -sk . | cut -f1) KB on disk, $(cat g*.json | wc 
 # Each command's median wall-clock time, one line each, in order.
 "$out/paired" "$runs+1" "sh:rm -f g*.inc .g*.inc.new; sync" \
   "$bin" "${names[@]}" ";" "$out/floor_batch" hex-bin.txt floor.list |
-  sed -n 's/.* wall *\([0-9.]*\) ms.*/\1/p' >create.medians
+  wall_medians >create.medians
 "$out/paired" "$runs+1" "sh:sync" \
   "$bin" "${names[@]}" ";" "$out/floor_batch" -f hex-bin.txt floor.list \
   ";" "$out/floor_batch" hex-bin.txt floor.list |
-  sed -n 's/.* wall *\([0-9.]*\) ms.*/\1/p' >replace.medians
+  wall_medians >replace.medians
 
 # Peak resident memory: one call on every file, and find's calls of as many
 # files as fit (each call's own argument list then stays the same size).

@@ -44,3 +44,9 @@ enter_folder() {
     [ -f "$file" ] || "$python" "$root/bench/generate.py" "$stops" "$file"
   done
 }
+
+# bench/paired.c's output on standard input: each command's median
+# wall-clock time in milliseconds, one line each, in order.
+wall_medians() {
+  sed -n 's/.* wall *\([0-9.]*\) ms.*/\1/p'
+}

@@ -13,7 +13,7 @@ runs=${1:-5}
 mkdir -p "$out/json-editor" "$out/json-minified"
 [ -x /usr/bin/time ] && command -v cc >/dev/null ||
   { echo "bench: needs GNU time and a C compiler (bench/run.sh installs them)" >&2; exit 1; }
-python=/usr/bin/python3
+. "$root/bench/common.sh"
 
 cmake -S "$root" -B "$out/build" -DCMAKE_BUILD_TYPE=Release -DTINTGROVE_TESTS=OFF >/dev/null
 cmake --build "$out/build" -j2 >/dev/null
@@ -48,7 +48,7 @@ echo "== 1,000,000 stops: editor layout $editor_size bytes, one line of JSON" \
 (cd "$out/json-editor" &&
   "$out/paired" "$((runs * 2 + 1))+2" "$out/json-editor/stops1m.inc:$out/json-minified/stops1m.inc" \
     "$bin" "$editor" ";" "$bin" "$minified") |
-  sed -n 's/.* wall *\([0-9.]*\) ms.*/\1/p' >"$out/json.medians"
+  wall_medians >"$out/json.medians"
 [ "$(wc -l <"$out/json.medians")" -eq 2 ] || { echo "bench: the paired runs failed" >&2; exit 1; }
 rss() {  # peak resident set of one conversion, in KiB
   (cd "$1" && /usr/bin/time -f %M "$bin" stops1m.json 2>&1 >/dev/null | tail -1)

@@ -84,7 +84,7 @@ for name in grad256 grad1m; do
     "$out/paired" "$((runs * 2 + 1))+2" "$name.inc:floor.inc" \
       "$bin" "$file" ";" ./floor "$file" floor.inc "$inc_bytes" ";" \
       ./handoff_floor "$file" floor.inc "$inc_bytes" |
-      sed -n 's/.* wall *\([0-9.]*\) ms.*/\1/p' >"$name.paired.medians"
+      wall_medians >"$name.paired.medians"
     # The floor on each core in turn: this VM's two are not alike, and
     # which one a run lands on sets the floor.
     rm -f "$name.cores.medians"
@@ -92,7 +92,7 @@ for name in grad256 grad1m; do
       "$out/paired" "$((runs * 2 + 1))+2" floor.inc \
         "$(command -v taskset)" -c 0 ./floor "$file" floor.inc "$inc_bytes" ";" \
         "$(command -v taskset)" -c 1 ./floor "$file" floor.inc "$inc_bytes" |
-        sed -n 's/.* wall *\([0-9.]*\) ms.*/\1/p' >"$name.cores.medians"
+        wall_medians >"$name.cores.medians"
     fi
   fi
 
