@@ -814,6 +814,7 @@ Result<Outcome> writeFile(TextView includePath, std::span<const platform::Source
   Outcome outcome;
   writeLines(*file, outcome);
   if (Result<void> closed = file->close(); !closed) return closed.failure();
+  outcome.madeOnlyANewName = file->madeOnlyANewName();
   return outcome;
 }
 

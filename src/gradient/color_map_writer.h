@@ -27,6 +27,9 @@ struct Outcome {
   std::int64_t entries = 0;
   double deviation = 0.0;
   bool limited = false;
+  // Writing gave the include a name no file had: no file that was there
+  // changed.
+  bool madeOnlyANewName = false;
 };
 
 // Writes the include file to `includePath`, declaring the map under the

@@ -226,9 +226,11 @@ Result<void> scanLines(LineFile& file, KeptTexts<unsigned char>& kept,
 }  // namespace
 
 Result<platform::FileIdentity> scan(TextView path, Stops& stops, bool opacities,
-                                    const std::function<void()>& anotherLayout) {
+                                    const std::function<void()>& anotherLayout,
+                                    std::optional<ReadsMade> reads) {
   stops = Stops::inReadingUnits();
-  Result<LineFile> file = LineFile::openForReading(path);
+  Result<LineFile> file =
+      reads ? LineFile::openForReading(path, std::move(*reads)) : LineFile::openForReading(path);
   if (!file) return file.failure();
   Result<void> read;
   stops.visit([&](auto& kept) {

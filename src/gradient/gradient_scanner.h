@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "gradient/stops.h"
 #include "textfile/base/result.h"
+#include "textfile/files_ahead.h"
 #include "textfile/platform/platform_file.h"
 #include "textfile/base/text.h"
 
@@ -20,8 +22,11 @@ namespace tintgrove::gradient {
 // `anotherLayout`, where given, is called once the scan meets a line longer
 // than any of the editor's layout before any stop (one line of minified
 // JSON, say): the caller may start on another reading then.
+// `reads`, where given, are the file's reads made ahead (ReadsMade), taken
+// in place of its own.
 Result<platform::FileIdentity> scan(TextView path, Stops& stops, bool opacities = false,
-                                    const std::function<void()>& anotherLayout = {});
+                                    const std::function<void()>& anotherLayout = {},
+                                    std::optional<ReadsMade> reads = std::nullopt);
 
 // Characters a line may have before it looks like another layout's.
 inline constexpr std::size_t kLongestLayoutLine = std::size_t{1} << 18;

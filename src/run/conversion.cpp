@@ -1,6 +1,8 @@
 #include "run/conversion.h"
 
 #include <algorithm>
+#include <deque>
+#include <memory>
 #include <exception>
 #include <new>
 #include <optional>
@@ -121,9 +123,79 @@ Result<void> readOtherwise(TextView chosenPath, Conversion& c, std::vector<color
   return {};
 }
 
+// Whether a conversion left every file that was there as it was: it wrote
+// nothing, or gave its include a name no file had. A failed write may have
+// changed the include it was to replace (in place).
+bool changedOnlyNewNames(const Conversion& c) {
+  return !c.writeAttempted || (c.written && c.written->madeOnlyANewName);
+}
+
+// The files of a batch in turn. Once the batch has proved long, the next
+// ones are read through on a second thread (FilesAhead) while the one
+// before is converted. That read is the one its conversion would have made
+// as long as no file that was there changes meanwhile: a gradient that is
+// also an include the batch replaces (through a link, say) would be read
+// as it was before. After a conversion that may have changed one, nothing
+// more is read ahead, and what was is dropped: each file is read at its
+// turn again. A file not read ahead (not opened there, or long) is too.
+class FilesInTurn {
+ public:
+  FilesInTurn(const NextFile& nextFile, bool mayReadAhead)
+      : nextFile_(nextFile), mayReadAhead_(mayReadAhead) {}
+
+  // The next file, and its reads where they were made ahead.
+  bool next(Text& file, std::optional<ReadsMade>& reads) {
+    reads.reset();
+    // Half the files read ahead are asked for at once: one wake of the
+    // thread for each half.
+    if (ahead_ && ahead_->room() >= FilesAhead::kFiles / 2) {
+      while (!ended_ && ahead_->room() > 0) {
+        Text more;
+        if (!nextFile_(more)) {
+          ended_ = true;
+          break;
+        }
+        waiting_.push_back(more);
+        ahead_->ask(std::move(more));
+      }
+    }
+    if (waiting_.empty()) return !ended_ && nextFile_(file);
+    file = std::move(waiting_.front());
+    waiting_.pop_front();
+    if (ahead_) reads = ahead_->take();
+    return true;
+  }
+
+  // The file given last is converted; `changedOnlyNewNames` as above.
+  void converted(bool changedOnlyNewNames) {
+    if (!changedOnlyNewNames) {
+      // The files asked for and not taken are given without their reads.
+      ahead_.reset();
+      mayReadAhead_ = false;
+    } else if (++converted_ == kFilesBeforeReadingAhead && mayReadAhead_) {
+      ahead_ = FilesAhead::start(kMostBytesReadAhead);
+    }
+  }
+
+ private:
+  // A few files pay nothing for a thread.
+  static constexpr std::size_t kFilesBeforeReadingAhead = 8;
+  // Most gradients are a few kilobytes; a longer one is read at its turn,
+  // where a long file's own reading ahead takes over.
+  static constexpr std::size_t kMostBytesReadAhead = std::size_t{1} << 16;
+
+  const NextFile& nextFile_;
+  bool mayReadAhead_;
+  bool ended_ = false;
+  std::size_t converted_ = 0;
+  std::deque<Text> waiting_;  // asked for ahead, in turn
+  std::unique_ptr<FilesAhead> ahead_;
+};
+
 }  // namespace
 
-Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMode mode) {
+Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMode mode,
+                           std::optional<ReadsMade> reads) {
   Conversion c;
   c.colorMode = mode;
   c.chosenPath = Text(chosenPath);
@@ -137,8 +209,9 @@ Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMod
   Stops stops;
   EarlyJson earlyJson;
   const Result<platform::FileIdentity> scanned = guarded(gradientOutOfMemory, [&] {
-    return gradient::scan(chosenPath, stops, mode.opacity,
-                          [&] { earlyJson.start(chosenPath, mode.opacity, gradientOutOfMemory); });
+    return gradient::scan(
+        chosenPath, stops, mode.opacity,
+        [&] { earlyJson.start(chosenPath, mode.opacity, gradientOutOfMemory); }, std::move(reads));
   });
   std::vector<colorMap::Map> maps;
   // The loaded table is no gradient, by whatever name or link it is chosen.
@@ -212,8 +285,13 @@ int convertFiles(Dialogs& dialogs, const NextFile& nextFile, bool oneNotice,
   const TableFile table = openTable(tableFolders);
   CombinedSummary all(kSummariesShown);
   int exitCode = 0;
-  for (Text file; nextFile(file);) {
-    const Summary summary = summarize(convertGradient(file, table, mode));
+  FilesInTurn files(nextFile, platform::filesMayBeReadAhead());
+  Text file;
+  std::optional<ReadsMade> reads;
+  while (files.next(file, reads)) {
+    const Conversion conversion = convertGradient(file, table, mode, std::move(reads));
+    files.converted(changedOnlyNewNames(conversion));
+    const Summary summary = summarize(conversion);
     if (summary.exitCode != 0) exitCode = 1;
     if (oneNotice) {
       all.add(summary);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "gradient/color_map_writer.h"
@@ -13,6 +14,7 @@
 #include "run/table_file.h"
 #include "textfile/base/result.h"
 #include "textfile/base/text.h"
+#include "textfile/files_ahead.h"
 
 namespace tintgrove {
 
@@ -40,8 +42,10 @@ struct Conversion {
 };
 
 // Converts the gradient at `chosenPath` with the loaded table: scan, names,
-// include file, its colours in `mode`.
-Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMode mode = {});
+// include file, its colours in `mode`. `reads`, where given, are the
+// gradient's reads made ahead, which the scan takes in place of its own.
+Conversion convertGradient(TextView chosenPath, const TableFile& table, ColorMode mode = {},
+                           std::optional<ReadsMade> reads = std::nullopt);
 
 // Asks for a gradient, converts it and shows the notice. Exit code: 0 when
 // the include file was written or the user cancelled, 1 otherwise or when
@@ -54,9 +58,11 @@ using NextFile = std::function<bool(Text& file)>;
 // Converts each file as if it had been chosen, in order, without asking;
 // the summaries in one notice or one notice each. Each file is converted as
 // it comes and its summary shown (or, for one notice, taken in) at once:
-// the run holds one file's work at a time, however many there are. Exit
-// code: 1 when any file was not converted or a notice could not be shown,
-// else 0.
+// the run holds one file's work at a time, however many there are. Past the
+// first few files, the next few (FilesAhead::kFiles at most) are asked for
+// and read ahead while one is converted, each converted as if read at its
+// turn. Exit code: 1 when any file was not converted or a notice could not
+// be shown, else 0.
 int convertFiles(Dialogs& dialogs, const NextFile& nextFile, bool oneNotice,
                  const TableFolders& tableFolders, ColorMode mode = {});
 

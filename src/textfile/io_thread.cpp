@@ -82,21 +82,6 @@ bool SlotRing::waitForFilledSlowly(std::uint32_t n) {
 
 namespace {
 
-class FileSource final : public ReadSource {
- public:
-  explicit FileSource(platform::File& file) : file_(file) {}
-  Result<std::size_t> read(unsigned char* into, std::size_t size) override {
-    return file_.read(into, size);
-  }
-  Result<std::size_t> readAt(std::uint64_t offset, unsigned char* into, std::size_t size) override {
-    return file_.readAt(offset, into, size);
-  }
-  std::optional<std::uint64_t> sizeAtOpening() const override { return file_.sizeAtOpening(); }
-
- private:
-  platform::File& file_;
-};
-
 // The whole reads from `offset` on that a file of `size` bytes holds; few
 // enough that their numbers never wrap.
 std::uint32_t sharedReads(std::optional<std::uint64_t> size, std::uint64_t offset,

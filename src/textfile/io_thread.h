@@ -101,6 +101,22 @@ class ReadSource {
   virtual std::optional<std::uint64_t> sizeAtOpening() const = 0;
 };
 
+// The platform's file as a ReadSource.
+class FileSource final : public ReadSource {
+ public:
+  explicit FileSource(platform::File& file) : file_(file) {}
+  Result<std::size_t> read(unsigned char* into, std::size_t size) override {
+    return file_.read(into, size);
+  }
+  Result<std::size_t> readAt(std::uint64_t offset, unsigned char* into, std::size_t size) override {
+    return file_.readAt(offset, into, size);
+  }
+  std::optional<std::uint64_t> sizeAtOpening() const override { return file_.sizeAtOpening(); }
+
+ private:
+  platform::File& file_;
+};
+
 // Reads a file ahead of its reader: `readSize` bytes a read until a read
 // gives nothing or fails, the bytes given in the file's order as plain
 // reads would give them.

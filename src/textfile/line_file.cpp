@@ -35,6 +35,8 @@ struct LineFile::Open {
   enum class Mode { reading, writing };
 
   platform::File file;
+  // Reading: the file's reads, made ahead through to its end, in its place.
+  std::optional<ReadsMade> made;
   Mode mode = Mode::reading;
   std::unique_ptr<unsigned char[]> buffer;  // null: work unbuffered
   // Where the buffered bytes lie: the buffer's own, or a ring's once a long
@@ -72,7 +74,7 @@ struct LineFile::Open {
   // reading loop ends, and the failure is given where the reading ends.
   std::size_t readFromFile(unsigned char* into, std::size_t size) {
     if (failure) return 0;
-    Result<std::size_t> got = file.read(into, size);
+    Result<std::size_t> got = made ? made->read(into, size) : file.read(into, size);
     if (got) return *got;
     fail(got.failure());
     return 0;
@@ -108,7 +110,7 @@ struct LineFile::Open {
   // over long lines keeps up with the reads on its own, and handing the
   // bytes from core to core would cost it more than it saves.
   void readAheadWhenLong(std::size_t lines) {
-    if (!ahead && !failure && calls == kCallsBeforeSecondThread &&
+    if (!ahead && !made && !failure && calls == kCallsBeforeSecondThread &&
         lines >= kLinesPerReadWorthReadingAhead * calls) {
       ahead = ReadAhead::start(file, bufferSize, kBehindData, bytesRead);
     }
@@ -179,12 +181,14 @@ struct LineFile::Open {
 
 LineFile::LineFile(std::unique_ptr<Open> open) : open_(std::move(open)) {}
 
-LineFile::LineFile(LineFile&& other) noexcept : open_(std::move(other.open_)) {}
+LineFile::LineFile(LineFile&& other) noexcept
+    : open_(std::move(other.open_)), madeOnlyANewName_(other.madeOnlyANewName_) {}
 
 LineFile& LineFile::operator=(LineFile&& other) noexcept {
   if (this != &other) {
     (void)finish(false);
     open_ = std::move(other.open_);
+    madeOnlyANewName_ = other.madeOnlyANewName_;
   }
   return *this;
 }
@@ -220,6 +224,21 @@ Result<LineFile> LineFile::openForReading(TextView path, std::size_t bufferSize)
   return open(path, false, bufferSize);
 }
 
+Result<LineFile> LineFile::openForReading(TextView path, ReadsMade reads) {
+  try {
+    auto open = std::make_unique<Open>();
+    open->mode = Open::Mode::reading;
+    open->buffer.reset(new (std::nothrow) unsigned char[fileBufferSize + kBehindData]());
+    if (open->buffer) open->bufferSize = fileBufferSize;
+    open->data = open->buffer.get();
+    open->path = Text(path);
+    open->made = std::move(reads);
+    return LineFile(std::move(open));
+  } catch (const std::bad_alloc&) {
+    return Failure{FileProblem::notEnoughMemory, Step::open, {}};
+  }
+}
+
 Result<LineFile> LineFile::createForWriting(TextView path, std::size_t bufferSize) {
   return open(path, true, bufferSize);
 }
@@ -248,6 +267,7 @@ Result<void> LineFile::finish(bool keep) {
   }
   Result<void> committed = open->file.commit();
   if (!committed) open->fail(committed.failure());
+  madeOnlyANewName_ = committed && open->file.madeOnlyANewName();
   if (open->failure) return std::move(*open->failure);
   return {};
 }
@@ -258,7 +278,8 @@ Result<void> LineFile::readingEnded() const {
 }
 
 platform::FileIdentity LineFile::identity() const {
-  return open_ != nullptr ? open_->file.identity() : platform::FileIdentity();
+  if (open_ == nullptr) return platform::FileIdentity();
+  return open_->made ? open_->made->identity() : open_->file.identity();
 }
 
 Result<bool> LineFile::atEnd() {

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "textfile/base/result.h"
+#include "textfile/files_ahead.h"
 #include "textfile/line_ends.h"
 #include "textfile/line_sink.h"
 #include "textfile/platform/platform_file.h"
@@ -29,6 +30,9 @@ class LineFile {
   // `bufferSize` 0 reads and writes byte by byte, as a file whose buffer
   // cannot be had does.
   static Result<LineFile> openForReading(TextView path, std::size_t bufferSize = fileBufferSize);
+  // The same file read through already (ReadsMade): its reads are given in
+  // turn as the file gave them. `path` names its failures.
+  static Result<LineFile> openForReading(TextView path, ReadsMade reads);
   // A new version of the file at `path`, which takes the old one's place
   // only when close() finds every write done.
   static Result<LineFile> createForWriting(TextView path, std::size_t bufferSize = fileBufferSize);
@@ -92,6 +96,9 @@ class LineFile {
   // old one's place. The first failure of the file otherwise (of a read, a
   // write or the replacing), or of a file no longer open.
   Result<void> close();
+  // True after a close() that gave the new version of a file being written
+  // a name no file had, and so changed no file that was there.
+  bool madeOnlyANewName() const { return madeOnlyANewName_; }
   // Closes a file being written without keeping anything of it: the old
   // file under that name stays as it was.
   void abandon();
@@ -116,6 +123,7 @@ class LineFile {
   Result<void> finish(bool keep);
 
   std::unique_ptr<Open> open_;
+  bool madeOnlyANewName_ = false;
 };
 
 template <std::derived_from<LineSink> Sink>

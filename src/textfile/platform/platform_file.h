@@ -89,13 +89,23 @@ class File {
   Result<void> commit();
   // Closes the file; a new version is removed.
   void discard();
+  // True after a commit() that gave the new version a name no file had, and
+  // so changed no file that was there.
+  bool madeOnlyANewName() const { return newNameOnly_; }
 
   struct Native;  // the platform's handle and what it needs; per platform
 
  private:
   explicit File(std::unique_ptr<Native> native);
   std::unique_ptr<Native> native_;
+  bool newNameOnly_ = false;
 };
+
+// Whether a batch may read its next files while the one before is being
+// written: not where a file open for reading keeps its name from being
+// replaced, as a read ahead of a file that is also an include would then
+// make that include's replacement fail.
+bool filesMayBeReadAhead();
 
 // One look at the file: a run asks once for each file it must tell apart.
 FileIdentity fileIdentity(TextView path);

@@ -6,11 +6,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -74,11 +76,21 @@ FileProblem problemOf(int error) {
 }
 
 // The working folder that relative paths were made absolute against, with
-// its last "/"; empty until one was. A run never changes its working
-// folder.
-std::string& askedFolder() {
-  static std::string folder;
+// its last "/"; none until one was. A run never changes its working folder,
+// so the first answer is kept, and a file read ahead on another thread may
+// look at it while the next path is made absolute.
+std::atomic<const std::string*>& askedFolder() {
+  static std::atomic<const std::string*> folder{nullptr};
   return folder;
+}
+
+void keepAskedFolder(std::string asked) {
+  static std::string kept;
+  static std::once_flag once;
+  std::call_once(once, [&] {
+    kept = std::move(asked);
+    askedFolder().store(&kept, std::memory_order_release);
+  });
 }
 
 // The platform's name of a path; empty when no file can have it. A path in
@@ -87,10 +99,10 @@ std::string& askedFolder() {
 std::string nativeName(TextView path) {
   std::string name = textToUtf8(path);
   if (name.find('\0') != std::string::npos) name.clear();
-  const std::string& folder = askedFolder();
-  if (!folder.empty() && name.size() > folder.size() && name[folder.size()] != '/' &&
-      name.compare(0, folder.size(), folder) == 0) {
-    name.erase(0, folder.size());
+  const std::string* const folder = askedFolder().load(std::memory_order_acquire);
+  if (folder != nullptr && !folder->empty() && name.size() > folder->size() &&
+      name[folder->size()] != '/' && name.compare(0, folder->size(), *folder) == 0) {
+    name.erase(0, folder->size());
   }
   return name;
 }
@@ -513,6 +525,7 @@ Result<void> File::commit() {
             ::unlink(file->target.c_str());
             return fail(error);
           }
+          newNameOnly_ = true;
           return {};
         }
         if (errno != EEXIST) return fail(errno);
@@ -541,6 +554,9 @@ Result<void> File::commit() {
   return {};
 }
 
+// A file open for reading here keeps nobody from renaming over its name.
+bool filesMayBeReadAhead() { return true; }
+
 FileIdentity fileIdentity(TextView path) {
   struct stat status {};
   if (::stat(nativeName(path).c_str(), &status) != 0) return {};
@@ -559,7 +575,7 @@ Text absolutePath(TextView path) {
   if (absolute.empty() || absolute.back() != u'/') absolute += u'/';
   // Only a folder whose name is itself again in the text is taken off.
   if (std::string asked = textToUtf8(absolute); utf8ToText(asked) == absolute) {
-    askedFolder() = std::move(asked);
+    keepAskedFolder(std::move(asked));
   }
   return absolute + Text(path);
 }

@@ -312,6 +312,10 @@ Result<void> File::commit() {
   return {};
 }
 
+// A file open for reading here, shared without FILE_SHARE_DELETE, keeps
+// MoveFileEx from replacing it.
+bool filesMayBeReadAhead() { return false; }
+
 FileIdentity fileIdentity(TextView path) {
   std::wstring name;
   if (!usablePath(path, name)) return {};
