@@ -531,36 +531,44 @@ def second_thread_faults():
     strace counts each thread's calls on its own, so the 100th is the
     second thread's. The first makes fewer writes; its reads past the
     first 64 are made at offsets (pread64), shared with the second, and
-    its own 100th of those may fail too, once at most."""
+    its own 100th of those may fail too, once at most, and first."""
     if not STRACE:
         print("SKIP faults on the second thread: no strace")
         return
     for call, error, said in (("pread64", "EIO", "cannot read %s: input/output error"),
                               ("write", "ENOSPC", "cannot write %s: disk full")):
-        folder = Folder("second-thread-%s" % call, stops=20000)
-        log = os.path.join(WORK, "second-thread.log")
-        result = subprocess.run(
-            ["strace", "-f", "-o", log, "-e", "trace=%s,clone,clone3" % call,
-             "-e", "inject=%s:error=%s:when=100" % (call, error), PROGRAM, "g.json"],
-            cwd=folder.path, capture_output=True, env=environment(leak_check=False),
-            timeout=120)
         case = "a %s failing on the second thread" % call
-        lines = open(log, errors="replace").read().splitlines()
-        threads = {line.split()[0] for line in lines if re.match(r"\d+ +%s\(" % call, line)}
-        # The first thread is the one that starts the others.
-        first = next((line.split()[0] for line in lines if re.match(r"\d+ +clone3?\(", line)), "")
-        failed = [line.split()[0] for line in lines if "INJECTED" in line]
-        if len(threads) < 2 or len(failed) != len(set(failed)) or \
-                not any(thread != first for thread in failed) or \
-                (call == "write" and len(failed) != 1):
-            fail(case, "the calls were not made on two threads: %d threads, %d failed"
-                 % (len(threads), len(failed)))
-        file = folder.file("g.json" if call == "pread64" else "g.inc")
-        if result.returncode != 1 or "g.inc not created" not in out(result) or \
-                said % file not in out(result):
-            fail(case, "exit %d: %r" % (result.returncode, out(result)))
-        if folder.read("g.inc") != OLD or folder.left():
-            fail(case, "the old include changed, or left %s" % folder.left())
+        # The first failed read ends the sharing, and on a busy machine the
+        # first thread's 100th may come first: the second thread's own 100th
+        # is then never made. Tried again until it is, each try checked.
+        for attempt in range(8):
+            folder = Folder("second-thread-%s-%d" % (call, attempt), stops=20000)
+            log = os.path.join(WORK, "second-thread.log")
+            result = subprocess.run(
+                ["strace", "-f", "-o", log, "-e", "trace=%s,clone,clone3" % call,
+                 "-e", "inject=%s:error=%s:when=100" % (call, error), PROGRAM, "g.json"],
+                cwd=folder.path, capture_output=True, env=environment(leak_check=False),
+                timeout=120)
+            lines = open(log, errors="replace").read().splitlines()
+            threads = {line.split()[0] for line in lines if re.match(r"\d+ +%s\(" % call, line)}
+            # The first thread is the one that starts the others.
+            first = next((line.split()[0] for line in lines
+                          if re.match(r"\d+ +clone3?\(", line)), "")
+            failed = [line.split()[0] for line in lines if "INJECTED" in line]
+            if len(threads) < 2 or not failed or len(failed) != len(set(failed)) or \
+                    (call == "write" and len(failed) != 1):
+                fail(case, "the calls were not made on two threads: %d threads, %d failed"
+                     % (len(threads), len(failed)))
+            file = folder.file("g.json" if call == "pread64" else "g.inc")
+            if result.returncode != 1 or "g.inc not created" not in out(result) or \
+                    said % file not in out(result):
+                fail(case, "exit %d: %r" % (result.returncode, out(result)))
+            if folder.read("g.inc") != OLD or folder.left():
+                fail(case, "the old include changed, or left %s" % folder.left())
+            if any(thread != first for thread in failed):
+                break
+        else:
+            fail(case, "in eight tries, no failure on the second thread")
 
 
 def main():
