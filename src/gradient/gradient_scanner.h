@@ -8,7 +8,7 @@
 
 #include "gradient/stops.h"
 #include "textfile/base/result.h"
-#include "textfile/files_ahead.h"
+#include "textfile/reads_made.h"
 #include "textfile/platform/platform_file.h"
 #include "textfile/base/text.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <deque>
-#include <memory>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stop_token>
@@ -17,6 +17,7 @@
 #include "gradient/other_formats.h"
 #include "gradient/pov_names.h"
 #include "run/summary.h"
+#include "textfile/files_ahead.h"
 #include "textfile/platform/platform_file.h"
 
 namespace tintgrove {

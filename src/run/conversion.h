@@ -14,7 +14,7 @@
 #include "run/table_file.h"
 #include "textfile/base/result.h"
 #include "textfile/base/text.h"
-#include "textfile/files_ahead.h"
+#include "textfile/reads_made.h"
 
 namespace tintgrove {
 

@@ -196,13 +196,19 @@ LineFile& LineFile::operator=(LineFile&& other) noexcept {
 LineFile::~LineFile() { (void)finish(false); }
 
 Result<LineFile> LineFile::open(TextView path, bool writing, std::size_t bufferSize,
-                                std::span<const platform::SourceFile> sources) {
+                                std::span<const platform::SourceFile> sources,
+                                std::optional<ReadsMade> reads) {
   // Memory that runs out anywhere in an open, the system's part of it too,
   // is that open's failure.
   try {
-    Result<platform::File> file = writing ? platform::File::createForWriting(path, sources)
-                                          : platform::File::openForReading(path);
-    if (!file) return file.failure();
+    platform::File file;
+    // Reads made ahead were made from an open of their own.
+    if (!reads) {
+      Result<platform::File> opened = writing ? platform::File::createForWriting(path, sources)
+                                              : platform::File::openForReading(path);
+      if (!opened) return opened.failure();
+      file = std::move(*opened);
+    }
     auto open = std::make_unique<Open>();
     open->mode = writing ? Open::Mode::writing : Open::Mode::reading;
     if (bufferSize > 0) {
@@ -212,7 +218,8 @@ Result<LineFile> LineFile::open(TextView path, bool writing, std::size_t bufferS
     }
     open->data = open->buffer.get();
     open->path = Text(path);
-    open->file = std::move(*file);
+    open->file = std::move(file);
+    open->made = std::move(reads);
     return LineFile(std::move(open));
   } catch (const std::bad_alloc&) {
     // The file goes unkept: a new version is discarded.
@@ -225,18 +232,7 @@ Result<LineFile> LineFile::openForReading(TextView path, std::size_t bufferSize)
 }
 
 Result<LineFile> LineFile::openForReading(TextView path, ReadsMade reads) {
-  try {
-    auto open = std::make_unique<Open>();
-    open->mode = Open::Mode::reading;
-    open->buffer.reset(new (std::nothrow) unsigned char[fileBufferSize + kBehindData]());
-    if (open->buffer) open->bufferSize = fileBufferSize;
-    open->data = open->buffer.get();
-    open->path = Text(path);
-    open->made = std::move(reads);
-    return LineFile(std::move(open));
-  } catch (const std::bad_alloc&) {
-    return Failure{FileProblem::notEnoughMemory, Step::open, {}};
-  }
+  return open(path, false, fileBufferSize, {}, std::move(reads));
 }
 
 Result<LineFile> LineFile::createForWriting(TextView path, std::size_t bufferSize) {

@@ -6,10 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "textfile/base/result.h"
-#include "textfile/files_ahead.h"
+#include "textfile/reads_made.h"
 #include "textfile/line_ends.h"
 #include "textfile/line_sink.h"
 #include "textfile/platform/platform_file.h"
@@ -118,7 +119,8 @@ class LineFile {
   void consumeUpTo(const unsigned char* at);
 
   static Result<LineFile> open(TextView path, bool writing, std::size_t bufferSize,
-                               std::span<const platform::SourceFile> sources = {});
+                               std::span<const platform::SourceFile> sources = {},
+                               std::optional<ReadsMade> reads = std::nullopt);
   explicit LineFile(std::unique_ptr<Open> open);
   Result<void> finish(bool keep);
 
