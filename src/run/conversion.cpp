@@ -286,18 +286,22 @@ int convertFiles(Dialogs& dialogs, const NextFile& nextFile, bool oneNotice,
   const TableFile table = openTable(tableFolders);
   CombinedSummary all(kSummariesShown);
   int exitCode = 0;
-  FilesInTurn files(nextFile, platform::filesMayBeReadAhead());
-  Text file;
-  std::optional<ReadsMade> reads;
-  while (files.next(file, reads)) {
-    const Conversion conversion = convertGradient(file, table, mode, std::move(reads));
-    files.converted(changedOnlyNewNames(conversion));
-    const Summary summary = summarize(conversion);
-    if (summary.exitCode != 0) exitCode = 1;
-    if (oneNotice) {
-      all.add(summary);
-    } else if (!dialogs.showNotice(kNoticeTitle, summary.text, kindOf(summary))) {
-      exitCode = 1;
+  {
+    // The thread reading ahead, if one started, is gone before the one
+    // notice, which may stay up for as long as the user likes.
+    FilesInTurn files(nextFile, platform::filesMayBeReadAhead());
+    Text file;
+    std::optional<ReadsMade> reads;
+    while (files.next(file, reads)) {
+      const Conversion conversion = convertGradient(file, table, mode, std::move(reads));
+      files.converted(changedOnlyNewNames(conversion));
+      const Summary summary = summarize(conversion);
+      if (summary.exitCode != 0) exitCode = 1;
+      if (oneNotice) {
+        all.add(summary);
+      } else if (!dialogs.showNotice(kNoticeTitle, summary.text, kindOf(summary))) {
+        exitCode = 1;
+      }
     }
   }
   if (oneNotice) {
