@@ -139,6 +139,64 @@ def shared_read_errors():
             fail(case, "the old include changed")
 
 
+def batch_read_errors():
+    """A long batch reads its next gradients on a second thread: a read
+    failing there is that gradient's error all the same, told at its turn,
+    and every other gradient is converted as in a run without the failure.
+    strace counts each thread's reads on its own, so the 7th read of each
+    thread fails: one of the first files' on the first thread, one read
+    ahead on the second."""
+    if not STRACE:
+        return
+    folder = os.path.join(WORK, "read-batch")
+    os.makedirs(folder)
+    shutil.copy(os.path.join(SOURCE, "data", "hex-bin.txt"), folder)
+    names = ["b%02d.json" % i for i in range(24)]
+    for i, name in enumerate(names):
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(varied_gradient(20 + 7 * i))
+    includes = [name[:-len(".json")] + ".inc" for name in names]
+
+    def clear():
+        for include in includes:
+            if os.path.exists(os.path.join(folder, include)):
+                os.remove(os.path.join(folder, include))
+
+    clean = run(names, folder)
+    if clean.returncode != 0:
+        fail("a batch", "the clean run: exit %d %r" % (clean.returncode, clean.stdout))
+        return
+    new = {}
+    for include in includes:
+        with open(os.path.join(folder, include), "rb") as f:
+            new[include] = f.read()
+    clear()
+    case = "a read failing in a long batch"
+    log = os.path.join(WORK, "batch.log")
+    result = run(["-f", "-o", log, "-e", "trace=read,clone,clone3", "-e",
+                  "inject=read:error=EIO:when=7", PROGRAM] + names, folder, prefix=["strace"])
+    lines = open(log, errors="replace").read().splitlines()
+    first = next((line.split()[0] for line in lines if re.match(r"\d+ +clone3?\(", line)), None)
+    failed = [line.split()[0] for line in lines if "INJECTED" in line]
+    if first is None or not any(thread != first for thread in failed):
+        fail(case, "no read failed on a second thread: %d failed" % len(failed))
+    out = result.stdout.decode("utf-8", "replace")
+    told = 0
+    for name, include in zip(names, includes):
+        path = os.path.join(folder, include)
+        said = "cannot read %s: input/output error" % os.path.join(folder, name)
+        if said in out:
+            told += 1
+            if "%s not created" % include not in out or os.path.exists(path):
+                fail(case, "%s failed to read, but the include: %r" % (name, out))
+        elif "%s created" % include not in out or not os.path.exists(path) or \
+                open(path, "rb").read() != new[include]:
+            fail(case, "%s: neither created as without the failure nor failed: %r" % (name, out))
+    if told != len(failed) or result.returncode != 1:
+        fail(case, "%d reads failed, %d told, exit %d" % (len(failed), told, result.returncode))
+    clear()
+
+
 def json_read_error():
     """A file in another JSON layout is read twice, by its columns and then
     as JSON: a failure of the second reading is an error all the same."""
@@ -572,7 +630,7 @@ def main():
     WORK = tempfile.mkdtemp()
     os.chmod(WORK, 0o755)
     try:
-        for check in (read_errors, shared_read_errors, json_read_error, reasons, full_file_system,
+        for check in (read_errors, shared_read_errors, batch_read_errors, json_read_error, reasons, full_file_system,
                       flushed_before_replacing, named_through_proc, links,
                       read_only_folder, signals, killed_while_writing, concurrent_runs, paths, installed_at_root):
             check()
