@@ -139,22 +139,56 @@ def shared_read_errors():
             fail(case, "the old include changed")
 
 
+def injected_reads(log):
+    """(thread, file name) of each read a trace shows failed by injection,
+    the file told by the descriptor it read (strace may show a call in two
+    parts when threads interleave)."""
+    names, opening, reading, failed = {}, {}, {}, []
+    for line in open(log, encoding="utf-8", errors="replace"):
+        match = re.match(r"(\d+) +(.*)", line)
+        if not match:
+            continue
+        thread, call = match.groups()
+        if call.startswith("<... openat resumed>"):
+            call = opening.pop(thread, "") + call
+        elif call.startswith("openat(") and "<unfinished ...>" in call:
+            opening[thread] = call
+            continue
+        if call.startswith("read(") and "<unfinished ...>" in call:
+            reading[thread] = call
+            continue
+        if call.startswith("<... read resumed>"):
+            call = reading.pop(thread, "") + call
+        opened = re.match(r'openat\(AT_FDCWD, "([^"]*)".* = (\d+)$', call)
+        closed = re.match(r"close\((\d+)", call)
+        read = re.match(r"read\((\d+),", call)
+        if opened:
+            names[opened.group(2)] = os.path.basename(opened.group(1))
+        elif closed:
+            names.pop(closed.group(1), None)
+        elif read and "INJECTED" in call:
+            failed.append((thread, names.get(read.group(1), "")))
+    return failed
+
+
 def batch_read_errors():
     """A long batch reads its next gradients on a second thread: a read
     failing there is that gradient's error all the same, told at its turn,
     and every other gradient is converted as in a run without the failure.
-    strace counts each thread's reads on its own, so the 7th read of each
-    thread fails: one of the first files' on the first thread, one read
-    ahead on the second."""
+    strace counts each thread's reads on its own: the first thread's 7th
+    read of its own (past the loader's) fails, one of the first files',
+    and the second thread's read of the same number, one read ahead."""
     if not STRACE:
         return
     folder = os.path.join(WORK, "read-batch")
     os.makedirs(folder)
     shutil.copy(os.path.join(SOURCE, "data", "hex-bin.txt"), folder)
-    names = ["b%02d.json" % i for i in range(24)]
+    # Enough files that the second thread's reads outnumber the loader's
+    # (about 30 in the sanitizers' build) and the first thread's own seven.
+    names = ["b%02d.json" % i for i in range(60)]
     for i, name in enumerate(names):
         with open(os.path.join(folder, name), "wb") as f:
-            f.write(varied_gradient(20 + 7 * i))
+            f.write(varied_gradient(20 + 3 * i))
     includes = [name[:-len(".json")] + ".inc" for name in names]
 
     def clear():
@@ -162,38 +196,48 @@ def batch_read_errors():
             if os.path.exists(os.path.join(folder, include)):
                 os.remove(os.path.join(folder, include))
 
-    clean = run(names, folder)
+    log = os.path.join(WORK, "batch.log")
+    calls = ["-f", "-o", log, "-e", "trace=read,openat,close,clone,clone3"]
+    clean = run(calls + [PROGRAM] + names, folder, prefix=["strace"])
     if clean.returncode != 0:
         fail("a batch", "the clean run: exit %d %r" % (clean.returncode, clean.stdout))
         return
+    # The reads before the table's open are the loader's (a program linked
+    # to shared libraries) and its sanitizer's.
+    loader = 0
+    for line in open(log, encoding="utf-8", errors="replace"):
+        if 'hex-bin.txt"' in line and "openat" in line:
+            break
+        if re.match(r"\d+ +read\(", line):
+            loader += 1
     new = {}
     for include in includes:
         with open(os.path.join(folder, include), "rb") as f:
             new[include] = f.read()
     clear()
     case = "a read failing in a long batch"
-    log = os.path.join(WORK, "batch.log")
-    result = run(["-f", "-o", log, "-e", "trace=read,clone,clone3", "-e",
-                  "inject=read:error=EIO:when=7", PROGRAM] + names, folder, prefix=["strace"])
+    result = run(calls + ["-e", "inject=read:error=EIO:when=%d" % (loader + 7), PROGRAM] + names,
+                 folder, prefix=["strace"])
     lines = open(log, errors="replace").read().splitlines()
     first = next((line.split()[0] for line in lines if re.match(r"\d+ +clone3?\(", line)), None)
-    failed = [line.split()[0] for line in lines if "INJECTED" in line]
-    if first is None or not any(thread != first for thread in failed):
-        fail(case, "no read failed on a second thread: %d failed" % len(failed))
+    failed = injected_reads(log)
+    gradients = {name for _, name in failed if name in names}
+    if first is None or not any(thread != first and name in names for thread, name in failed):
+        fail(case, "no read of a gradient failed on a second thread: %s" % failed)
     out = result.stdout.decode("utf-8", "replace")
-    told = 0
+    told = set()
     for name, include in zip(names, includes):
         path = os.path.join(folder, include)
-        said = "cannot read %s: input/output error" % os.path.join(folder, name)
-        if said in out:
-            told += 1
+        if "cannot read %s: input/output error" % os.path.join(folder, name) in out:
+            told.add(name)
             if "%s not created" % include not in out or os.path.exists(path):
                 fail(case, "%s failed to read, but the include: %r" % (name, out))
         elif "%s created" % include not in out or not os.path.exists(path) or \
                 open(path, "rb").read() != new[include]:
             fail(case, "%s: neither created as without the failure nor failed: %r" % (name, out))
-    if told != len(failed) or result.returncode != 1:
-        fail(case, "%d reads failed, %d told, exit %d" % (len(failed), told, result.returncode))
+    if told != gradients or result.returncode != 1:
+        fail(case, "reads of %s failed, %s told, exit %d"
+             % (sorted(gradients), sorted(told), result.returncode))
     clear()
 
 
