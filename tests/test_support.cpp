@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -79,6 +80,16 @@ std::uintmax_t sizeBeingWritten(const std::filesystem::path& file) {
 }
 
 std::string shown(TextView text) { return textToUtf8(text); }
+
+std::string numberedBytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = 12345;
+  for (char& byte : bytes) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
 
 std::string standardTable() {
   static const char digits[] = "0123456789ABCDEF";

@@ -57,6 +57,10 @@ std::uintmax_t sizeBeingWritten(const std::filesystem::path& file);
 // UTF-8 of a text, for readable failure messages.
 std::string shown(TextView text);
 
+// Bytes no run of which comes back elsewhere: a read given twice, skipped
+// or out of turn shows.
+std::string numberedBytes(std::size_t size);
+
 // hex-bin.txt as shipped: line k holds k - 1 in two upper-case hex digits.
 std::string standardTable();
 // The code table read from those bytes.

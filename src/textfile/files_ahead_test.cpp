@@ -12,13 +12,6 @@
 namespace tintgrove {
 namespace {
 
-// Bytes that tell every position from its neighbours.
-std::string numberedBytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 26) % 26);
-  return bytes;
-}
-
 // Files asked for ahead come back in the order asked, each with the reads
 // of what was there: more files than the ring holds, some that cannot be
 // read ahead (not there, a folder, longer than the limit) among them.
@@ -39,10 +32,11 @@ TEST(FilesAheadTest, TakesEachFileInTurnWithItsReads) {
       std::filesystem::create_directory(folder.file(name));
       files.push_back({folder.text(name), std::nullopt});
     } else if (i == 30) {
-      test::writeBytes(folder.file(name), numberedBytes(kMost + 1));
+      test::writeBytes(folder.file(name), test::numberedBytes(kMost + 1));
       files.push_back({folder.text(name), std::nullopt});
     } else {
-      const std::string bytes = numberedBytes(static_cast<std::size_t>(i) * 613 % (kMost + 1));
+      const std::string bytes =
+          test::numberedBytes(static_cast<std::size_t>(i) * 613 % (kMost + 1));
       test::writeBytes(folder.file(name), bytes);
       files.push_back({folder.text(name), bytes});
     }

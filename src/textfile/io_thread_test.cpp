@@ -17,22 +17,11 @@ namespace {
 
 using test::ScratchFolder;
 
-// Bytes that show a slot given twice, skipped or out of turn.
-std::string numberedBytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  std::uint32_t state = 12345;
-  for (char& byte : bytes) {
-    state = state * 1664525u + 1013904223u;
-    byte = static_cast<char>(state >> 24);
-  }
-  return bytes;
-}
-
 TEST(ReadAheadTest, GivesEveryReadInTurnAndThenTheEnd) {
   ScratchFolder folder;
   // Many times the ring, and an odd read size, so that slots are reused at
   // every offset and the last read is short.
-  const std::string bytes = numberedBytes(1'000'003);
+  const std::string bytes = test::numberedBytes(1'000'003);
   test::writeBytes(folder.file("in"), bytes);
   for (const std::size_t readSize : {std::size_t{4096}, std::size_t{7}}) {
     platform::File file = platform::File::openForReading(folder.text("in")).value();
@@ -53,7 +42,7 @@ TEST(ReadAheadTest, GivesEveryReadInTurnAndThenTheEnd) {
 
 TEST(ReadAheadTest, ALeftReadingEndsItsThread) {
   ScratchFolder folder;
-  test::writeBytes(folder.file("in"), numberedBytes(3'000'000));
+  test::writeBytes(folder.file("in"), test::numberedBytes(3'000'000));
   for (const int taken : {0, 1, 100}) {
     platform::File file = platform::File::openForReading(folder.text("in")).value();
     std::unique_ptr<ReadAhead> ahead = ReadAhead::start(file, 4096, 64, 0);
@@ -115,7 +104,7 @@ class FakeSource final : public ReadSource {
 // reads in turn would give, and so is the end.
 TEST(ReadAheadTest, SharedReadsGiveWhatReadsInTurnWould) {
   constexpr std::size_t kRead = 16;
-  const std::string bytes = numberedBytes(40'000 + 5);
+  const std::string bytes = test::numberedBytes(40'000 + 5);
   const std::uint64_t size = bytes.size();
   struct Case {
     const char* what;
@@ -179,7 +168,7 @@ TEST(ReadAheadTest, SharedReadsGiveWhatReadsInTurnWould) {
 
 TEST(WriteBehindTest, WritesEveryBufferInTurn) {
   ScratchFolder folder;
-  const std::string bytes = numberedBytes(2'000'000);
+  const std::string bytes = test::numberedBytes(2'000'000);
   platform::File file = platform::File::createForWriting(folder.text("out")).value();
   std::unique_ptr<WriteBehind> behind = WriteBehind::start(file, 4096);
   ASSERT_NE(behind, nullptr);

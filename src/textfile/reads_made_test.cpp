@@ -7,18 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
 #include "textfile/io_thread.h"
 #include "textfile/line_file.h"
 
 namespace tintgrove {
 namespace {
-
-// Bytes that tell every position from its neighbours.
-std::string numberedBytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 26) % 26);
-  return bytes;
-}
 
 // A file whose reads give what a script says: so many bytes, or a failure
 // (none), and nothing after the script. Counts its reads.
@@ -28,7 +22,7 @@ class ScriptedSource final : public ReadSource {
       : script_(std::move(script)), size_(size) {
     std::size_t total = 0;
     for (const auto& step : script_) total += step.value_or(0);
-    bytes_ = numberedBytes(total);
+    bytes_ = test::numberedBytes(total);
   }
   int reads = 0;
   const std::string& bytes() const { return bytes_; }
