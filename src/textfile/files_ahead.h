@@ -22,7 +22,8 @@ namespace tintgrove {
 // Files asked for in turn, each read through (ReadsMade) on a second thread
 // as soon as it is asked for, and taken back in the same order. At most
 // kFiles are asked for and not taken yet. The thread sleeps when it has
-// read every file asked for, and is woken when half of them are new.
+// read every file asked for, and is woken by the next one asked for: a
+// caller that asks for several at once wakes it once for them all.
 class FilesAhead {
  public:
   static constexpr std::uint32_t kFiles = 16;

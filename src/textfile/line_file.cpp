@@ -22,6 +22,8 @@ namespace {
 // data is then never taken for the start of a CR LF.
 constexpr unsigned char kSentinel = 0;
 constexpr std::size_t kBehindData = lineEnds::kSpan;
+// Reads made ahead are the reads this buffer would have made.
+static_assert(ReadsMade::kReadSize == LineFile::fileBufferSize);
 static_assert(kBehindData >= 1 + lineEnds::kStep && kBehindData >= 1 + 8);
 
 // Reads or writes of a file (256 KiB) before the rest are made on a second
